@@ -1,0 +1,143 @@
+// The main dialog: owns every piece of the device client's state and receives
+// every user action through its message map. It reaches its controls only
+// through an IDialogView, so the same logic runs in the window and in tests.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ApiInterface.h"
+#include "Base64Codec.h"
+#include "CList.h"
+#include "CString.h"
+#include "DialogView.h"
+#include "resource.h"
+
+class CXmlDocument;
+class HttpMessageSplitter;
+
+class CZQR_KalvorDlg : public kalvor::INotificationSink {
+public:
+    explicit CZQR_KalvorDlg(kalvor::IDialogView& view);
+    ~CZQR_KalvorDlg();
+    CZQR_KalvorDlg(const CZQR_KalvorDlg&) = delete;
+    CZQR_KalvorDlg& operator=(const CZQR_KalvorDlg&) = delete;
+
+    kalvor::IDialogView& View() { return view; }
+
+    // ---- framing of the dialog's life (dialog core) ----
+    bool OnInitDialog();
+    void OnDestroy();
+    void OnCtlColor(kalvor::CtlColorRequest& request);
+    void DoDataExchange(bool saveAndValidate);
+    bool UpdateData(bool saveAndValidate = true) { DoDataExchange(saveAndValidate); return true; }
+
+    // The message map: control id + notification -> handler. False when no entry matches.
+    bool Dispatch(int controlId, int notification);
+    void OnNotify(int controlId, int notification) override { Dispatch(controlId, notification); }
+
+    // ---- connection fields and small handlers ----
+    void OnBnClickedButtonChangeuser();
+    void OnBnClickedButtonChangeport();
+    void OnBnClickedRadioLong();
+    void OnBnClickedRadioShort();
+    void OnBnClickedButtonSend();
+    void OnCbnSelchangeComboAuth();
+    void OnEnChangeEditIp();
+    void OnEnChangeEditUser();
+    void OnEnChangeEditPassword();
+    void OnEnChangeEditLongport();
+    void OnBnClickedButtonClear();
+    void OnBnClickedButtonOk();
+    void OnBnClickedButtonReset();
+
+    // ---- interface catalogue ----
+    void AddInterface(int moduleId, CString interfaceName, CString correspondingInterface, CString xmlBody,
+                      int appendChannel, int appendMotion);
+    void InitInterfaceList();
+    void OnCbnSelchangeComboModules();
+    void FindSubFolders(CString folder);
+    void FindXmlFiles(CString folder);
+    void AddBuiltInInterfaces();   // the built-in rows, in their order
+
+    // ---- request composition ----
+    void OnNMClickListInterface();
+    void OnBnClickedButtonSelectprotocol();
+    int MakeRequestFromFile(const CString& hostText, const CString& interfaceName);
+    int ReadProtocolFile(char** body, int* bodyLength);
+    int BuildHttpRequest(std::string* area, const CString& hostText, int* textLength, const char* interfaceName,
+                         const char* body, int bodyLength);
+
+    // ---- authorization headers ----
+    int Base64EncodeText(const char* text, std::string& out);
+    CString GetBasicAuthHeader(CString user, CString password);
+    void GetCnonce(char* out);
+    CString GetDigestAuthHeader(CString user);
+    void HttpDigest(const std::string& realm, const std::string& nonce, const std::string& qop,
+                    const std::string& cnonce, const std::string& nc, const std::string& uri, char* response);
+
+    // ---- short connection ----
+    bool httpPost(const std::string& uri, const std::string& body, std::string& answer);
+    void ShortConnectSend();
+    void SendSetRequest();
+    void CopyXmlTree(CXmlDocument* source, CXmlDocument* target);
+    CString ToDisplayText(CString text);
+    void LockAddressFields();
+
+    // ---- long connection and receiver ----
+    void OnBnClickedButtonStartconnect();
+    void OnBnClickedButtonStopconnect();
+    void OnBnClickedButtonSend3();
+    void recvProc();
+    bool GetAcceptHttp(HttpMessageSplitter& splitter);
+    int RecvData(char* buffer, int size);
+
+    // ---- pushed events and pictures ----
+    void HandleEventXml(const char* xml, int length);
+    void SaveBase64ToPic(std::string base64, CString type, CString kind, CString id);
+
+    // ---- members, in order of declaration ----
+    // (controls 1006, 1004, 1001, 1000 and 1020 are reached through the view)
+    CBase64Codec base64Codec;            // credentials and passwords; no line breaks
+    CString host;                        // host part of "http://" + address + ":" + short port
+    CString authorizationLine;           // the current Authorization line
+    CString baseInterface;               // interface name without suffixes
+    CString currentInterface;            // interface path with suffixes; also the Digest uri
+    CString setInterface;                // the Set twin of the current Get interface
+    CString setUri;                      // path of the Set request
+    CList<API_INTERFACE> catalogue{10};
+    std::vector<CString> folderNames;
+    std::vector<CString> requestFileNames;
+    char* fileBuffer = nullptr;          // last request-file buffer, length + 1 bytes, NUL-terminated
+    std::string sendText;                // the text being sent on the long connection
+    int longSocket = -1;                 // the long connection's socket; -1 when there is none
+    std::string ipText;                  // address handed to composition and the long connection
+    std::atomic<int> connected{0};       // 1 while the long connection is established
+    std::string requestFilePath;         // the request file being composed
+    CString rememberedAddress;           // server address the last answer named; guarded by addressLock
+    int chineseText = 1;                 // nonzero selects the Chinese texts
+    std::atomic<int> stopped{1};         // 1 while the long connection is stopped
+    unsigned char basicAuth = 1;         // 1 Basic, 0 Digest
+    CString entryBody;                   // body of the chosen catalogue entry, password replaced
+    std::thread receiverThread;          // the receiver; not joinable when there is none
+    int connectionMode = 1;              // radio group 1023/1026: 0 long, 1 short
+    CString moduleName;                  // text of the module combo
+
+    std::mutex addressLock;              // guards rememberedAddress between the two threads
+
+private:
+    kalvor::IDialogView& view;
+};
+
+// The receiver thread's start routine: runs recvProc on the dialog.
+unsigned RecvThreadStart(void* parameter);
+// libcurl's write callback: appends the answer's bytes.
+size_t CurlWriteCallback(const char* data, size_t size, size_t count, std::string* answer);
+// The folder of the running executable, without a trailing '/'.
+CString GetModulePath();
+// Base64 of pictures and of answers that are not text.
+int Base64Decode(const char* text, int length, char* out);
+void Base64EncodeToString(const unsigned char* data, int length, std::string& out);
