@@ -1,0 +1,51 @@
+#include "UrlParse.h"
+
+#include <gtest/gtest.h>
+
+using kalvor::ParseUrl;
+using kalvor::UrlParts;
+
+namespace {
+
+struct UrlCase {
+    const char* url;
+    bool ok;
+    const char* server;
+    const char* object;
+    unsigned short port;
+};
+
+class UrlParseTable : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(UrlParseTable, SplitsServerObjectAndPort)
+{
+    const UrlCase& c = GetParam();
+    UrlParts parts;
+    EXPECT_EQ(ParseUrl(c.url, parts), c.ok) << c.url;
+    EXPECT_STREQ(parts.server.GetString(), c.server) << c.url;
+    if (c.ok) {
+        EXPECT_STREQ(parts.object.GetString(), c.object) << c.url;
+        EXPECT_EQ(parts.port, c.port) << c.url;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UrlParseTable,
+    ::testing::Values(UrlCase{"http://127.0.0.1:80", true, "127.0.0.1", "/", 80},
+                      UrlCase{"http://127.0.0.1", true, "127.0.0.1", "/", 80},
+                      UrlCase{"HTTP://10.1.2.3:8080/GetDeviceInfo", true, "10.1.2.3", "/GetDeviceInfo", 8080},
+                      UrlCase{"http://127.0.0.1:", true, "127.0.0.1", "/", 80},
+                      UrlCase{"https://device.local/a?b=1", true, "device.local", "/a?b=1", 443},
+                      UrlCase{"http://user:pw@127.0.0.1:81/x", true, "127.0.0.1", "/x", 81},
+                      UrlCase{"http://[::1]:8081/", true, "::1", "/", 8081},
+                      UrlCase{"http://:80", false, "", "", 0},
+                      UrlCase{"http://", false, "", "", 0},
+                      UrlCase{"ftp://127.0.0.1", false, "", "", 0},
+                      UrlCase{"127.0.0.1:80", false, "", "", 0},
+                      UrlCase{"http://127.0.0.1:8o", false, "127.0.0.1", "", 0},
+                      UrlCase{"http://127.0.0.1:65536", false, "127.0.0.1", "", 0},
+                      UrlCase{"http://127.0.0.1:0", false, "127.0.0.1", "", 0},
+                      UrlCase{"http://127.0.0.1:99999999999999999999", false, "127.0.0.1", "", 0},
+                      UrlCase{"http://[::1", false, "[::1", "", 0}));
+
+}  // namespace
