@@ -1,0 +1,82 @@
+// Cuts a received byte stream into complete HTTP messages: a header ending in
+// an empty line, followed by as many body bytes as its "Content-Length:" line
+// announces. A framing layer only; it interprets nothing else of HTTP.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+// A heap copy of some bytes, always NUL-terminated after its length bytes (the
+// bytes themselves may hold NULs). data is NULL or a block from new[]; the
+// record does not release it by itself: whoever owns the record releases data
+// with delete[] (HttpMessageSplitter::ReleaseMessage does both).
+struct MessageBuffer {
+    char* data = nullptr;
+    int length = 0;        // bytes held, the NUL not counted
+    size_t capacity = 0;   // bytes allocated for data; room is reserved ahead when appending
+
+    MessageBuffer() = default;
+    MessageBuffer(const MessageBuffer&) = delete;
+    MessageBuffer& operator=(const MessageBuffer&) = delete;
+
+    // Adds count bytes at the end (count 0 or less, or a null pointer, adds nothing).
+    void Append(const void* bytes, int count);
+    // Removes the first count bytes; nothing changes when count exceeds length or
+    // data is NULL. Removing all of them leaves data NULL and length 0.
+    void Consume(unsigned int count);
+    // Replaces the contents with a copy of count bytes (count 0: only the NUL).
+    void Assign(const char* bytes, int count);
+    // Offset of the first "\r\n\r\n" plus 4, searched as NUL-terminated text (the
+    // search stops at the first NUL byte), and header set to that many bytes; 0 when
+    // there is none (header untouched).
+    int HeaderLength(std::string& header) const;
+    // Hands the block over to the caller, who releases it with delete[]; the
+    // record is empty afterwards. NULL when it held nothing.
+    char* Release();
+};
+
+class HttpMessageSplitter {
+public:
+    // Bodies announced above this size are not assembled: the splitter passes on
+    // whatever it holds as one message.
+    static constexpr uint32_t kMaxAssembledBody = 0xA00000;
+    // Received bytes that hold no header end are dropped once they grow past this.
+    static constexpr size_t kMaxHeaderlessBytes = 64u * 1024 * 1024;
+
+    HttpMessageSplitter();
+    ~HttpMessageSplitter();
+    HttpMessageSplitter(const HttpMessageSplitter&) = delete;
+    HttpMessageSplitter& operator=(const HttpMessageSplitter&) = delete;
+
+    // Adds received bytes and queues every message they complete, in order.
+    void Feed(const void* bytes, int count);
+    // Cuts one message from the pending bytes; true when one was queued (for a
+    // header without "Content-Length:", only when bytes remain after it).
+    bool ExtractOne();
+    // True when the last announced length exceeds kMaxAssembledBody (a sticky
+    // state) or nothing is pending.
+    bool IsIdle() const;
+    bool HasMessages() const;
+    // The oldest queued message, now owned by the caller; NULL when none is queued.
+    MessageBuffer* PopMessage();
+    // Releases a popped message (its data, then the record) and sets the pointer NULL.
+    static void ReleaseMessage(MessageBuffer*& message);
+
+    // Bytes received that do not yet form a complete message.
+    const MessageBuffer& Pending() const { return pending; }
+
+private:
+    bool CutAt(size_t& start);
+    void QueueMessage(size_t& start, size_t size);
+    void ResetHeaderScan();
+
+    std::deque<MessageBuffer*> queue;
+    MessageBuffer pending;
+    uint32_t contentLength;
+    // Progress of the header-end search for the message at the front of pending,
+    // so that bytes already searched are not searched again on every Feed.
+    size_t headerScanFrom;
+    bool headerBlockedByNul;
+};
