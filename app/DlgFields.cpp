@@ -1,16 +1,164 @@
 // Connection fields, transport radios, Send dispatch and the hidden buttons.
+//
+// The address group (address, user name, password) and the port group are
+// locked or unlocked; the state lives only in the controls and is told by the
+// caption of the group's change button.
 #include "ZQR_KalvorDlg.h"
 
-void CZQR_KalvorDlg::OnBnClickedButtonChangeuser() {}
-void CZQR_KalvorDlg::OnBnClickedButtonChangeport() {}
-void CZQR_KalvorDlg::OnBnClickedRadioLong() {}
-void CZQR_KalvorDlg::OnBnClickedRadioShort() {}
-void CZQR_KalvorDlg::OnBnClickedButtonSend() {}
-void CZQR_KalvorDlg::OnCbnSelchangeComboAuth() {}
-void CZQR_KalvorDlg::OnEnChangeEditIp() {}
-void CZQR_KalvorDlg::OnEnChangeEditUser() {}
-void CZQR_KalvorDlg::OnEnChangeEditPassword() {}
-void CZQR_KalvorDlg::OnEnChangeEditLongport() {}
-void CZQR_KalvorDlg::OnBnClickedButtonClear() {}
-void CZQR_KalvorDlg::OnBnClickedButtonOk() {}
-void CZQR_KalvorDlg::OnBnClickedButtonReset() {}
+#include <string>
+
+#include "CodePageConversions.h"
+#include "IniFile.h"
+#include "UrlParse.h"
+
+namespace {
+
+const char kChangeAddressCaption[] = "Change IP/username/password";
+const char kChangePortCaption[] = "Change Port";
+const char kConfirmCaption[] = "Change OK";
+
+const wchar_t kConfigSection[] = L"CONFIG";
+
+// Saves one field to the per-user settings. A failed write is not reported:
+// the dialog goes on with the values in its fields. A text that cannot be
+// converted is not written at all, so that a saved value is never replaced
+// by an empty one.
+void SaveConfigValue(const wchar_t* key, const CString& value)
+{
+    std::wstring wide;
+    if (!value.IsEmpty() && !NarrowToWide(value.GetString(), -1, wide, CP_ACP)) return;
+    GetUserIniFile().SetString(key, wide.c_str(), kConfigSection);
+}
+
+}  // namespace
+
+void CZQR_KalvorDlg::OnBnClickedButtonChangeuser()
+{
+    if (view.GetText(IDC_BUTTON_CHANGEUSER) == kChangeAddressCaption) {
+        view.Enable(IDC_EDIT_IP, true);
+        view.Enable(IDC_EDIT_USER, true);
+        view.Enable(IDC_EDIT_PASSWORD, true);
+        view.SetText(IDC_BUTTON_CHANGEUSER, kConfirmCaption);
+        return;
+    }
+    CString user = view.GetText(IDC_EDIT_USER);
+    CString password = view.GetText(IDC_EDIT_PASSWORD);
+    CString address = view.GetText(IDC_EDIT_IP);
+    SaveConfigValue(L"User", user);
+    SaveConfigValue(L"Password", password);
+    SaveConfigValue(L"IP", address);
+
+    // The receiver leaves its loop on these flags; the socket stays as it is.
+    connected = 0;
+    stopped = 1;
+
+    view.Enable(IDC_EDIT_IP, false);
+    view.Enable(IDC_EDIT_USER, false);
+    view.Enable(IDC_EDIT_PASSWORD, false);
+    view.SetText(IDC_BUTTON_CHANGEUSER, kChangeAddressCaption);
+    InitInterfaceList();
+}
+
+void CZQR_KalvorDlg::OnBnClickedButtonChangeport()
+{
+    // The ports are never saved: they last until the program ends.
+    bool unlock = view.GetText(IDC_BUTTON_CHANGEPORT) == kChangePortCaption;
+    view.Enable(IDC_EDIT_LONGPORT, unlock);
+    view.Enable(IDC_EDIT_SHORTPORT, unlock);
+    view.SetText(IDC_BUTTON_CHANGEPORT, unlock ? kConfirmCaption : kChangePortCaption);
+}
+
+// The Send caption follows the language flag; the Chinese captions are
+// written here in UTF-8 and shown in the ANSI code page.
+void CZQR_KalvorDlg::OnBnClickedRadioLong()
+{
+    // A transport change rebuilds the catalogue; the long connection stays as it is.
+    UpdateData(true);
+    InitInterfaceList();
+    UpdateData(false);
+    view.SetText(IDC_BUTTON_SEND, chineseText ? Utf8ToAnsi("长连接Send") : CString("Long connect send"));
+}
+
+void CZQR_KalvorDlg::OnBnClickedRadioShort()
+{
+    UpdateData(true);
+    InitInterfaceList();
+    UpdateData(false);
+    view.SetText(IDC_BUTTON_SEND, chineseText ? Utf8ToAnsi("短连接Send") : CString("Short connect send"));
+}
+
+void CZQR_KalvorDlg::OnBnClickedButtonSend()
+{
+    if (connectionMode) ShortConnectSend();
+    else OnBnClickedButtonSend3();
+}
+
+void CZQR_KalvorDlg::OnCbnSelchangeComboAuth()
+{
+    // The index decides, not the text: item 0 is "Basic".
+    basicAuth = view.ComboGetCurSel(IDC_COMBO_AUTH) == 0 ? 1 : 0;
+}
+
+void CZQR_KalvorDlg::OnEnChangeEditIp()
+{
+    // Another device: nothing shown belongs to it any more.
+    OnBnClickedButtonStopconnect();
+    view.SetText(IDC_EDIT_REQUEST, "");
+    view.SetText(IDC_EDIT_RESPONSE, "");
+    view.SetText(IDC_EDIT_SET_REQUEST, "");
+    view.SetText(IDC_EDIT_SET_RESPONSE, "");
+    view.Enable(IDC_EDIT_SET_REQUEST, false);
+    view.Enable(IDC_EDIT_SET_RESPONSE, false);
+    view.Enable(IDC_BUTTON_SET_SEND, false);
+    view.ComboSetCurSel(IDC_COMBO_MODULES, -1);
+    view.ListDeleteAllItems(IDC_LIST_INTERFACE);
+}
+
+void CZQR_KalvorDlg::OnEnChangeEditUser() { OnBnClickedButtonStopconnect(); }
+
+void CZQR_KalvorDlg::OnEnChangeEditPassword() { OnBnClickedButtonStopconnect(); }
+
+void CZQR_KalvorDlg::OnEnChangeEditLongport() { OnBnClickedButtonStopconnect(); }
+
+void CZQR_KalvorDlg::OnBnClickedButtonClear() { view.SetText(IDC_EDIT_RESPONSE, ""); }
+
+void CZQR_KalvorDlg::OnBnClickedButtonOk()
+{
+    kalvor::UrlParts url;
+    if (!kalvor::ParseUrl(CString("http://") + view.GetText(IDC_EDIT_IP), url)) {
+        view.MessageBox("ip address is wrong.");
+        return;
+    }
+    host = url.server;
+
+    view.Enable(IDC_COMBO_MODULES, true);
+    view.Enable(IDC_EDIT_IP, false);
+    view.Enable(IDC_EDIT_USER, false);
+    view.Enable(IDC_EDIT_PASSWORD, false);
+
+    // "user:password" grows with its parts, so no length overruns it.
+    CString credentials = view.GetText(IDC_EDIT_USER) + ":" + view.GetText(IDC_EDIT_PASSWORD);
+    std::string encoded;
+    Base64EncodeText(credentials.GetString(), encoded);
+    authorizationLine = CString(std::move(encoded));
+}
+
+void CZQR_KalvorDlg::OnBnClickedButtonReset()
+{
+    // Emptying each field runs its change handler.
+    view.SetText(IDC_EDIT_IP, "");
+    view.SetText(IDC_EDIT_USER, "");
+    view.SetText(IDC_EDIT_PASSWORD, "");
+    view.Enable(IDC_COMBO_MODULES, false);
+    view.Enable(IDC_EDIT_IP, true);
+    view.Enable(IDC_EDIT_USER, true);
+    view.Enable(IDC_EDIT_PASSWORD, true);
+    view.SetText(IDC_EDIT_REQUEST, "");
+    view.SetText(IDC_EDIT_RESPONSE, "");
+    view.SetText(IDC_EDIT_SET_REQUEST, "");
+    view.SetText(IDC_EDIT_SET_RESPONSE, "");
+    view.Enable(IDC_EDIT_SET_REQUEST, false);
+    view.Enable(IDC_EDIT_SET_RESPONSE, false);
+    view.Enable(IDC_BUTTON_SET_SEND, false);
+    view.ListDeleteAllItems(IDC_LIST_INTERFACE);
+}

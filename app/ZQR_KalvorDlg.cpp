@@ -1,10 +1,216 @@
-// Dialog core: construction, message map, data exchange, initialisation and destruction.
+// Dialog core: construction, message map, data exchange, initialisation and
+// destruction of the main dialog.
 #include "ZQR_KalvorDlg.h"
 
-CZQR_KalvorDlg::CZQR_KalvorDlg(kalvor::IDialogView& v) : view(v) { base64Codec.SetMaxLineLength(0); }
-CZQR_KalvorDlg::~CZQR_KalvorDlg() {}
-bool CZQR_KalvorDlg::OnInitDialog() { return true; }
-void CZQR_KalvorDlg::OnDestroy() {}
-void CZQR_KalvorDlg::OnCtlColor(kalvor::CtlColorRequest&) {}
-void CZQR_KalvorDlg::DoDataExchange(bool) {}
-bool CZQR_KalvorDlg::Dispatch(int, int) { return false; }
+#include <cstdint>
+#include <string>
+
+#include "CodePageConversions.h"
+#include "IniFile.h"
+#include "Log.h"
+#include "Version.h"
+
+using kalvor::NOTIFY_BUTTON_CLICKED;
+using kalvor::NOTIFY_COMBO_SELCHANGE;
+using kalvor::NOTIFY_EDIT_CHANGE;
+using kalvor::NOTIFY_LIST_CLICK;
+
+namespace {
+
+// The framework's cancel command: the close box and the Escape key.
+const int kCancelCommandId = 2;
+
+// The settings section of the connection fields.
+const wchar_t kConfigSection[] = L"CONFIG";
+
+// One value of section CONFIG, in the ANSI code page.
+CString ReadConfigValue(const wchar_t* key, const wchar_t* defaultValue)
+{
+    std::wstring value = GetUserIniFile().GetString(key, defaultValue, kConfigSection);
+    std::string text;
+    WideToNarrow(value, text, CP_ACP);
+    return CString(std::move(text));
+}
+
+}  // namespace
+
+CZQR_KalvorDlg::CZQR_KalvorDlg(kalvor::IDialogView& v) : view(v)
+{
+    base64Codec.SetMaxLineLength(0);   // credentials and passwords are one line
+}
+
+CZQR_KalvorDlg::~CZQR_KalvorDlg()
+{
+    // A dialog that is destroyed without its window having been destroyed
+    // (OnDestroy) must still not leave a receiver thread running on freed
+    // members, nor an open socket or a buffer behind.
+    if (receiverThread.joinable() || longSocket >= 0) OnBnClickedButtonStopconnect();
+    delete[] fileBuffer;
+    fileBuffer = nullptr;
+}
+
+// ---- message map ----
+
+bool CZQR_KalvorDlg::Dispatch(int controlId, int notification)
+{
+    // The entries in the order of the message map; the first match handles it.
+    struct Entry {
+        int controlId;
+        int notification;
+        void (CZQR_KalvorDlg::*handler)();
+    };
+    static const Entry kMessageMap[] = {
+        {IDC_BUTTON_CLEAR, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::OnBnClickedButtonClear},
+        {IDC_BUTTON_SEND, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::OnBnClickedButtonSend},
+        {IDC_COMBO_MODULES, NOTIFY_COMBO_SELCHANGE, &CZQR_KalvorDlg::OnCbnSelchangeComboModules},
+        {IDC_COMBO_AUTH, NOTIFY_COMBO_SELCHANGE, &CZQR_KalvorDlg::OnCbnSelchangeComboAuth},
+        {IDC_LIST_INTERFACE, NOTIFY_LIST_CLICK, &CZQR_KalvorDlg::OnNMClickListInterface},
+        {IDC_BUTTON_OK, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::OnBnClickedButtonOk},
+        {IDC_BUTTON_SET_SEND, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::SendSetRequest},
+        {IDC_BUTTON_RESET, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::OnBnClickedButtonReset},
+        {IDC_EDIT_IP, NOTIFY_EDIT_CHANGE, &CZQR_KalvorDlg::OnEnChangeEditIp},
+        {IDC_BUTTON_STARTCONNECT, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::OnBnClickedButtonStartconnect},
+        {IDC_BUTTON_STOPCONNECT, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::OnBnClickedButtonStopconnect},
+        {IDC_BUTTON_SELECTPROTOCOL, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::OnBnClickedButtonSelectprotocol},
+        {IDC_RADIO_LONG, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::OnBnClickedRadioLong},
+        {IDC_RADIO_SHORT, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::OnBnClickedRadioShort},
+        {IDC_BUTTON_CHANGEUSER, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::OnBnClickedButtonChangeuser},
+        {IDC_BUTTON_CHANGEPORT, NOTIFY_BUTTON_CLICKED, &CZQR_KalvorDlg::OnBnClickedButtonChangeport},
+        {IDC_EDIT_USER, NOTIFY_EDIT_CHANGE, &CZQR_KalvorDlg::OnEnChangeEditUser},
+        {IDC_EDIT_LONGPORT, NOTIFY_EDIT_CHANGE, &CZQR_KalvorDlg::OnEnChangeEditLongport},
+        {IDC_EDIT_PASSWORD, NOTIFY_EDIT_CHANGE, &CZQR_KalvorDlg::OnEnChangeEditPassword},
+    };
+    for (const Entry& entry : kMessageMap) {
+        if (entry.controlId == controlId && entry.notification == notification) {
+            (this->*entry.handler)();
+            return true;
+        }
+    }
+    // The framework's own handling: its cancel command ends the modal run.
+    if (controlId == kCancelCommandId && notification == NOTIFY_BUTTON_CLICKED) {
+        view.EndDialog(kCancelCommandId);
+        return true;
+    }
+    return false;
+}
+
+// ---- data exchange ----
+
+void CZQR_KalvorDlg::DoDataExchange(bool saveAndValidate)
+{
+    // Controls 1006, 1004, 1001, 1000 and 1020 need no binding: the view
+    // reaches them by id. What moves is the radio group's index and the
+    // module combo's text.
+    if (saveAndValidate) {
+        if (view.GetCheck(IDC_RADIO_LONG)) connectionMode = 0;
+        else if (view.GetCheck(IDC_RADIO_SHORT)) connectionMode = 1;
+        else connectionMode = -1;
+        moduleName = view.GetText(IDC_COMBO_MODULES);
+        return;
+    }
+    view.SetCheck(IDC_RADIO_LONG, connectionMode == 0);
+    view.SetCheck(IDC_RADIO_SHORT, connectionMode == 1);
+    // Select the first item whose text begins with moduleName, ignoring case;
+    // when none does, the selection stays as it is.
+    int count = view.ComboGetCount(IDC_COMBO_MODULES);
+    int length = moduleName.GetLength();
+    for (int i = 0; i < count; ++i) {
+        CString item = view.ComboGetItemText(IDC_COMBO_MODULES, i);
+        if (item.GetLength() >= length && item.Left(length).CompareNoCase(moduleName) == 0) {
+            view.ComboSetCurSel(IDC_COMBO_MODULES, i);
+            break;
+        }
+    }
+}
+
+// ---- initialisation ----
+
+bool CZQR_KalvorDlg::OnInitDialog()
+{
+    // 1. The first exchange towards the controls: the short connection is checked.
+    DoDataExchange(false);
+
+    // 2. Sockets need no start-up here.
+
+    // 3. The title carries the program's product version ("Kalvor V" alone without one).
+    std::string version;
+    VersionToString(GetModuleVersion(nullptr, true), version);
+    view.SetTitle(CString("Kalvor V") + CString(version));
+
+    // 4. Authorization and module combos and the catalogue.
+    InitInterfaceList();
+
+    // 5. The interface list: grid lines, full-row select, one column.
+    view.ListSetExtendedStyle(IDC_LIST_INTERFACE, kalvor::LIST_GRIDLINES | kalvor::LIST_FULLROWSELECT);
+    view.ListInsertColumn(IDC_LIST_INTERFACE, 0, "Interface Name", 290);
+
+    // 6. Nothing to send as a Set request yet.
+    view.Enable(IDC_EDIT_SET_REQUEST, false);
+    view.Enable(IDC_EDIT_SET_RESPONSE, false);
+    view.Enable(IDC_BUTTON_SET_SEND, false);
+
+    // 7. The connection fields from the settings. The password has no default
+    // in the program: with no value in the per-user settings it comes from
+    // the default settings shipped beside the program, or stays empty.
+    // Each field's change handler runs as its text is set.
+    CString user = ReadConfigValue(L"User", L"admin");
+    CString password = ReadConfigValue(L"Password", L"");
+    CString address = ReadConfigValue(L"IP", L"127.0.0.1");
+    CString longPort = ReadConfigValue(L"LongPort)", L"8080");
+    CString shortPort = ReadConfigValue(L"ShortPort)", L"80");
+    view.SetText(IDC_EDIT_USER, user);
+    view.SetText(IDC_EDIT_PASSWORD, password);
+    view.SetText(IDC_EDIT_IP, address);
+    view.SetText(IDC_EDIT_LONGPORT, longPort);
+    view.SetText(IDC_EDIT_SHORTPORT, shortPort);
+
+    // 8. The request pane takes any length.
+    view.EditSetLimitText(IDC_EDIT_REQUEST, 0);
+
+    // 9. The port field that nothing reads.
+    view.SetText(IDC_EDIT_PORT, "8080");
+
+    // 10-11. English texts.
+    chineseText = 0;
+    view.SetText(IDC_BUTTON_STARTCONNECT, "Connect");
+    view.SetText(IDC_BUTTON_STOPCONNECT, "Disconnect");
+    view.SetText(IDC_BUTTON_SELECTPROTOCOL, "Select Protocol");
+    view.SetText(IDC_BUTTON_SEND, "Short connect send");
+    view.SetText(IDC_RADIO_LONG, "Long connect");
+    view.SetText(IDC_RADIO_SHORT, "Short connect");
+
+    // 12-14. Filling the address emptied the module selection and the list: restore both.
+    DoDataExchange(false);
+    view.ComboSetCurSel(IDC_COMBO_AUTH, 0);
+    view.ComboSetCurSel(IDC_COMBO_MODULES, 0);
+    OnCbnSelchangeComboModules();
+
+    // 15. The window puts the focus on the first control.
+    return true;
+}
+
+// ---- destruction ----
+
+void CZQR_KalvorDlg::OnDestroy()
+{
+    // Sockets need no clean-up here; the window's own destruction is the view's.
+    delete[] fileBuffer;
+    fileBuffer = nullptr;
+    OnBnClickedButtonStopconnect();
+}
+
+// ---- control colours ----
+
+void CZQR_KalvorDlg::OnCtlColor(kalvor::CtlColorRequest& request)
+{
+    // The current-interface label and its text in blue on the dialog's background.
+    if (request.isStatic &&
+        (request.controlId == IDC_STATIC_CURRENT_LABEL || request.controlId == IDC_STATIC_CURRENT)) {
+        request.handled = true;
+        request.transparentBackground = true;
+        request.textColor = 0x00FF0000;   // red 0, green 0, blue 255
+        request.nullBrush = true;
+        return;
+    }
+    request.handled = false;   // the window's default colours
+}
