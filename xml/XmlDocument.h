@@ -1,4 +1,309 @@
-// CXmlDocument: an XML text in memory with an index of element positions.
+// CXmlDocument: an XML text held in memory together with an index of the
+// positions of its elements. Nothing is copied out of the text into node
+// objects: each element is a small record of offsets into the text, linked to
+// its parent, first child and siblings. The text is handled as bytes (UTF-8
+// passes through unchanged); every offset is a byte offset from its start.
+//
+// The parser is forgiving and treats its input as hostile: it always builds an
+// index, reports the first problem it meets in the result text, marks the
+// elements concerned, and never lets an offset or length reach outside the text.
 #pragma once
 
-class CXmlDocument;
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Node types, as kept in the cursor and returned by the node operations.
+enum XmlNodeType
+{
+    XML_NODE_ELEMENT = 1,
+    XML_NODE_TEXT = 2,
+    XML_NODE_WHITESPACE = 4,
+    XML_NODE_CDATA = 8,
+    XML_NODE_PI = 16,
+    XML_NODE_COMMENT = 32,
+    XML_NODE_DOCTYPE = 64,
+    XML_NODE_END_TAG = 128,
+    XML_NODE_ERROR = 0x8000,
+};
+
+// Document flags.
+enum
+{
+    DOC_CASE_INSENSITIVE = 8,  // tag and attribute names compare ignoring ASCII case
+};
+
+// Element flag bits (bits 0-15 of an element's flags hold its nesting level).
+enum
+{
+    ELEM_LEVEL_MASK = 0xFFFF,
+    ELEM_REMOVED = 0x20000,
+    ELEM_FIRST_CHILD = 0x80000,
+    ELEM_NO_END_TAG = 0x100000,
+    ELEM_CONTENT_ERROR = 0x200000,
+    ELEM_PARSE_ERROR = 0x800000,
+};
+
+// Editing options (one int of bits, also carried by the insertion descriptor).
+enum
+{
+    EDIT_CDATA = 0x1,              // write data as a CDATA section
+    EDIT_NO_BREAK = 0x2,           // no CR LF, insertion point not moved over white space
+    EDIT_SPACED_EMPTY = 0x4,       // an element without data ends with " />"
+    EDIT_KEEP_REFS = 0x8,          // escaping keeps well-formed references as written
+    EDIT_NO_END_TAG = 0x10,        // write a lone start tag "<name>"
+    EDIT_ESCAPE_QUOTES = 0x100,    // escaping also replaces ' and "
+    EDIT_REPLACE_CONTENT = 0x1000, // (descriptor only) replace the parent's whole content
+    EDIT_INSERT_BEFORE = 0x2000,   // insert before the reference instead of after it
+    EDIT_CHILD = 0x4000,           // add under the main element, relative to the child
+};
+
+// Scanner token flag: a start tag that ends with "/>".
+enum
+{
+    TOKEN_EMPTY_ELEMENT = 0x10000,
+};
+
+// Scan results of CXmlDocument::ScanNode besides the node types above.
+enum
+{
+    SCAN_END_OF_TEXT = -2,
+    SCAN_MALFORMED = -1,
+    SCAN_END_TAG = 0,
+    SCAN_START_TAG = 1,
+};
+
+// Cursor flag: the current token is a quoted value.
+enum
+{
+    CURSOR_QUOTED = 0x8000,
+};
+
+// One element of the index. The start-tag and end-tag lengths are kept in
+// fields of their own so that no tag length can wrap, however long the tag.
+struct ElemRecord
+{
+    int start;          // offset of the element's '<'
+    int length;         // through the '>' of its end tag (of its start tag when it has none)
+    int startTagLength; // length of the start tag; 0 only for the document record
+    int endTagLength;   // length of the end tag; 0 when there is none
+    int flags;          // level in bits 0-15, ELEM_* bits above
+    int parent;         // 0 = the document record
+    int firstChild;     // 0 = none
+    int nextSibling;    // 0 = last
+    int prevSibling;    // in the first child: the last child of the parent
+
+    int ContentStart() const { return start + startTagLength; }
+    int ContentLength() const { return length - startTagLength - endTagLength; }
+    int End() const { return start + length; }
+    int Level() const { return flags & ELEM_LEVEL_MASK; }
+};
+
+// The scanner's result record; also the insertion descriptor of the editor.
+struct NodeToken
+{
+    int kind = 0;
+    int start = 0;
+    int length = 0;
+    int flags = 0;
+    std::string text;
+
+    NodeToken() = default;
+    explicit NodeToken(int tokenFlags) : flags(tokenFlags) {}
+};
+
+// The scanning cursor over a NUL-terminated text of known length.
+struct TagCursor
+{
+    int tokenStart = 0;
+    int tokenEnd = -1;  // tokenStart - 1 when the token is empty
+    int next = 0;
+    const char* text = "";
+    int textLength = 0;
+    int flags = 0;
+    int attrStart = 0;
+    int attrGap = 0;
+
+    TagCursor() = default;
+    TagCursor(const std::string& source, int docFlags)
+        : text(source.c_str()), textLength(static_cast<int>(source.size())), flags(docFlags)
+    {
+    }
+
+    // Whether `name` names the current token: equal (ASCII case ignored with
+    // DOC_CASE_INSENSITIVE) up to the token's length, and the name ends there or
+    // continues with one of " =/[]" (a path tail such as item[2] or item/x).
+    bool TokenNameMatches(const char* name) const;
+};
+
+// Shared text routines.
+bool SkipWhitespace(const char* text, int& offset);
+bool ScanName(TagCursor& cursor);
+std::string TokenText(const TagCursor& cursor);
+bool LocateAttribute(TagCursor& cursor, const char* name, int n);
+std::string DecodeEntities(const char* text, int length);
+std::string EncodeEntities(const char* text, int flags);
+std::string MakeCdataSection(const char* text);
+bool BuildNodeMarkup(std::string& out, int type, const char* text);
+// Whether `name` can be written as a tag name that reads back as itself.
+bool IsWritableElementName(const char* name);
+
+class CXmlDocument
+{
+public:
+    // The same constants, reachable through the class as well.
+    static constexpr int XML_NODE_ELEMENT = ::XML_NODE_ELEMENT;
+    static constexpr int XML_NODE_TEXT = ::XML_NODE_TEXT;
+    static constexpr int XML_NODE_WHITESPACE = ::XML_NODE_WHITESPACE;
+    static constexpr int XML_NODE_CDATA = ::XML_NODE_CDATA;
+    static constexpr int XML_NODE_PI = ::XML_NODE_PI;
+    static constexpr int XML_NODE_COMMENT = ::XML_NODE_COMMENT;
+    static constexpr int XML_NODE_DOCTYPE = ::XML_NODE_DOCTYPE;
+    static constexpr int XML_NODE_END_TAG = ::XML_NODE_END_TAG;
+    static constexpr int XML_NODE_ERROR = ::XML_NODE_ERROR;
+    static constexpr int EDIT_CDATA = ::EDIT_CDATA;
+    static constexpr int EDIT_NO_BREAK = ::EDIT_NO_BREAK;
+    static constexpr int EDIT_SPACED_EMPTY = ::EDIT_SPACED_EMPTY;
+    static constexpr int EDIT_KEEP_REFS = ::EDIT_KEEP_REFS;
+    static constexpr int EDIT_NO_END_TAG = ::EDIT_NO_END_TAG;
+    static constexpr int EDIT_ESCAPE_QUOTES = ::EDIT_ESCAPE_QUOTES;
+    static constexpr int EDIT_REPLACE_CONTENT = ::EDIT_REPLACE_CONTENT;
+    static constexpr int EDIT_INSERT_BEFORE = ::EDIT_INSERT_BEFORE;
+    static constexpr int EDIT_CHILD = ::EDIT_CHILD;
+    static constexpr int DOC_CASE_INSENSITIVE = ::DOC_CASE_INSENSITIVE;
+
+    // The document's Base64 coder; it holds no state.
+    class CBase64Coder
+    {
+    public:
+        CBase64Coder() = default;
+        virtual ~CBase64Coder() = default;
+    };
+
+    // Parses the first `length` bytes of `text` (NULL = empty, -1 = up to the NUL).
+    // The caller keeps its text; the document holds a copy.
+    explicit CXmlDocument(const char* text = nullptr, int length = -1);
+    // Takes over `text` without copying it, then parses it.
+    explicit CXmlDocument(std::string&& text);
+    CXmlDocument(const CXmlDocument& other);
+    CXmlDocument(CXmlDocument&& other);
+    ~CXmlDocument();
+    CXmlDocument& operator=(const CXmlDocument& other);
+    CXmlDocument& operator=(CXmlDocument&& other);
+
+    // ---- text and parse ----
+    bool SetDocumentText(const char* text);
+    bool SetDocumentText(const char* text, int length);
+    bool SetDocumentText(std::string&& text);
+    bool CheckWellFormed() const;
+    const std::string& GetDocumentText() const { return docText; }
+    const std::string& GetResultText() const { return resultText; }
+    int GetDocFlags() const { return docFlags; }
+    // Takes effect at the next parse (SetDocumentText).
+    void SetDocFlags(int flags) { docFlags = flags; }
+
+    // ---- navigation ----
+    bool FindElement(const char* name = nullptr);
+    bool FindChildElement(const char* name = nullptr);
+    bool FindFirstElement(const char* name = nullptr);
+    bool FindNthElement(const char* name, int n);
+    bool EnterElement();
+    bool LeaveElement();
+    void ResetMainPosition();
+    int SeekNode(int mask = 0);
+
+    // ---- reading ----
+    std::string GetNodeName() const;
+    std::string GetElementData(int pos) const;
+    std::string GetElementData() const { return GetElementData(mainPos); }
+    std::string GetAttribute(int pos, const char* name) const;
+    std::string GetAttribute(const char* name) const { return GetAttribute(mainPos, name); }
+    std::string GetAttributeName(int n) const;
+    std::string GetElementName(int pos) const;
+    std::string GetInnerMarkup(int pos) const;
+    std::string GetElementMarkup(int pos) const;
+    std::string BuildElementPath(int pos) const;
+
+    // ---- editing ----
+    bool AddElement(const char* name, const char* data, int flags);
+    bool AddElement(const std::string& name, const std::string& data, int flags);
+    bool AddElement(const char* name, int value, int flags);
+    bool AddElement(const char* name, int64_t value, int flags);
+    bool SetElementData(const std::string& data, int flags);
+    bool SetDataAt(int pos, const char* data, int flags);
+    bool SetDataAt(int pos, int value);
+
+    // ---- cursor and index inspection ----
+    int GetParentPos() const { return parentPos; }
+    int GetMainPos() const { return mainPos; }
+    int GetChildPos() const { return childPos; }
+    int GetNodeType() const { return nodeType; }
+    int GetNodeOffset() const { return nodeOffset; }
+    int GetNodeLength() const { return nodeLength; }
+    // Number of element indices handed out since the last parse, record 0 included.
+    int GetElementCount() const { return nextUnused; }
+    // The record of an element index below GetElementCount().
+    const ElemRecord& GetRecord(int pos) const { return Rec(pos); }
+
+    // Scans one node from the cursor's `next`; returns a SCAN_* value or a node type.
+    static int ScanNode(TagCursor& cursor, NodeToken& token);
+
+private:
+    static constexpr int kSegmentBits = 16;
+    static constexpr int kSegmentSize = 1 << kSegmentBits;
+
+    // Element records in segments of 65,536, so that growth never moves more
+    // than one segment and indices stay valid. Records are left uninitialised
+    // until handed out.
+    struct ElemStore
+    {
+        std::unique_ptr<ElemRecord[]>* segments = nullptr;
+        int capacity = 0;
+        int segmentSlots = 0;
+    };
+
+    ElemRecord& Rec(int pos) { return elements.segments[pos >> kSegmentBits][pos & (kSegmentSize - 1)]; }
+    const ElemRecord& Rec(int pos) const
+    {
+        return elements.segments[pos >> kSegmentBits][pos & (kSegmentSize - 1)];
+    }
+
+    // parse (XmlParse.cpp)
+    bool ParseDocument();
+    int ParseElements(int parent, TagCursor& cursor);
+    bool ReserveElements(int count);
+    int AllocElement();
+    int FreeElement(int pos);
+    void SetPositions(int parent, int main, int child);
+    void ReleaseStore();
+    void CopyStoreFrom(const CXmlDocument& other);
+    void SetLevelFromParent(int pos, int parent);
+
+    // navigation and reading (XmlNavigate.cpp, XmlRead.cpp)
+    int NextMatchingElement(int parent, int after, const char* name) const;
+    std::string SafeSubstr(long long offset, long long count) const;
+    void ClearNode();
+
+    // editing (XmlEdit.cpp)
+    void ReplaceText(int at, int count, const std::string& text);
+    void ShiftPositions(int pos, int delta, bool skipChildren);
+    void ShiftAfterNode(int parent, int before, int delta);
+    int InsertNodeText(int parent, int& ref, NodeToken& desc);
+    void AttachElement(int parent, int after, int pos);
+    bool SetNodeData(const char* data);
+    void MoveNodeAfterSplice(int at, int count, int delta);
+
+    std::string docText;
+    std::string resultText;
+    CBase64Coder base64Coder;
+    int parentPos = 0;
+    int mainPos = 0;
+    int childPos = 0;
+    int nextUnused = 1;
+    int removedHead = 0;
+    int nodeType = 0;
+    int nodeOffset = 0;
+    int nodeLength = 0;
+    int docFlags = 0;
+    ElemStore elements;
+};

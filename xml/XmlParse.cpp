@@ -1,0 +1,468 @@
+// Construction, copying, the element store and the parser that builds the
+// element tree from the text.
+#include "XmlDocument.h"
+#include "XmlText.h"
+
+#include <climits>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace
+{
+const char* const kTooLarge = "Document too large";
+
+int SaturatedLevel(long long level)
+{
+    return level > ELEM_LEVEL_MASK ? ELEM_LEVEL_MASK : static_cast<int>(level);
+}
+}  // namespace
+
+// ---- construction and copying ----
+
+CXmlDocument::CXmlDocument(const char* text, int length)
+{
+    SetDocumentText(text, length);
+}
+
+CXmlDocument::CXmlDocument(std::string&& text)
+{
+    SetDocumentText(std::move(text));
+}
+
+CXmlDocument::CXmlDocument(const CXmlDocument& other)
+{
+    *this = other;
+}
+
+CXmlDocument::CXmlDocument(CXmlDocument&& other)
+{
+    *this = std::move(other);
+}
+
+CXmlDocument::~CXmlDocument()
+{
+    ReleaseStore();
+}
+
+CXmlDocument& CXmlDocument::operator=(const CXmlDocument& other)
+{
+    if (this == &other)
+        return *this;
+    parentPos = other.parentPos;
+    mainPos = other.mainPos;
+    childPos = other.childPos;
+    nextUnused = other.nextUnused;
+    removedHead = other.removedHead;
+    nodeType = other.nodeType;
+    nodeOffset = other.nodeOffset;
+    nodeLength = other.nodeLength;
+    docText = other.docText;
+    resultText = other.resultText;
+    docFlags = other.docFlags;
+    CopyStoreFrom(other);
+    return *this;
+}
+
+CXmlDocument& CXmlDocument::operator=(CXmlDocument&& other)
+{
+    if (this == &other)
+        return *this;
+    ReleaseStore();
+    docText = std::move(other.docText);
+    resultText = std::move(other.resultText);
+    parentPos = other.parentPos;
+    mainPos = other.mainPos;
+    childPos = other.childPos;
+    nextUnused = other.nextUnused;
+    removedHead = other.removedHead;
+    nodeType = other.nodeType;
+    nodeOffset = other.nodeOffset;
+    nodeLength = other.nodeLength;
+    docFlags = other.docFlags;
+    elements = other.elements;
+    other.elements = ElemStore();
+    // The moved-from document stays usable: an empty, parsed document.
+    other.docText.clear();
+    other.SetDocumentText(nullptr, 0);
+    return *this;
+}
+
+// ---- element store ----
+
+void CXmlDocument::ReleaseStore()
+{
+    delete[] elements.segments;
+    elements = ElemStore();
+}
+
+void CXmlDocument::CopyStoreFrom(const CXmlDocument& other)
+{
+    ReleaseStore();
+    const int capacity = nextUnused > 8 ? nextUnused : 8;
+    const int count = ((capacity - 1) >> kSegmentBits) + 1;
+    elements.segments = new std::unique_ptr<ElemRecord[]>[static_cast<size_t>(count)];
+    elements.segmentSlots = count;
+    for (int seg = 0; seg < count; ++seg)
+    {
+        const int first = seg << kSegmentBits;
+        const int size = seg + 1 < count ? kSegmentSize : capacity - first;
+        elements.segments[seg].reset(new ElemRecord[static_cast<size_t>(size)]);
+        // Only records handed out are copied: the rest were never written.
+        int used = nextUnused - first;
+        if (used > size)
+            used = size;
+        if (used > 0 && other.elements.capacity > first)
+            std::memcpy(elements.segments[seg].get(), other.elements.segments[seg].get(),
+                        sizeof(ElemRecord) * static_cast<size_t>(used));
+    }
+    elements.capacity = capacity;
+}
+
+bool CXmlDocument::ReserveElements(int n)
+{
+    if (n == 0)
+    {
+        const long long grown = static_cast<long long>(nextUnused) + nextUnused / 2;
+        n = grown > INT_MAX ? INT_MAX : static_cast<int>(grown);
+    }
+    if (elements.capacity >= n)
+        return true;
+    const int b = elements.capacity > 0 ? (elements.capacity - 1) >> kSegmentBits : 0;
+    int d = (n - 1) >> kSegmentBits;
+    if (d > b + 1)
+    {
+        d = b + 1;
+        n = (d + 1) << kSegmentBits;
+    }
+    if (d >= elements.segmentSlots)
+    {
+        const int slots = 2 * d + 4;
+        auto* table = new std::unique_ptr<ElemRecord[]>[static_cast<size_t>(slots)];
+        for (int i = 0; i < elements.segmentSlots; ++i)
+            table[i] = std::move(elements.segments[i]);
+        delete[] elements.segments;
+        elements.segments = table;
+        elements.segmentSlots = slots;
+    }
+    // Records of segment `seg` already handed out (only those hold data).
+    auto usedIn = [this](int seg, int size) {
+        int used = nextUnused - (seg << kSegmentBits);
+        return used < 0 ? 0 : (used > size ? size : used);
+    };
+    const int oldSizeB = elements.capacity > 0 ? elements.capacity - (b << kSegmentBits) : 0;
+    if (d > b && oldSizeB < kSegmentSize)
+    {
+        std::unique_ptr<ElemRecord[]> full(new ElemRecord[kSegmentSize]);
+        const int used = usedIn(b, oldSizeB);
+        if (used > 0)
+            std::memcpy(full.get(), elements.segments[b].get(), sizeof(ElemRecord) * static_cast<size_t>(used));
+        elements.segments[b] = std::move(full);
+    }
+    const int sizeD = n - (d << kSegmentBits);
+    std::unique_ptr<ElemRecord[]> segment(new ElemRecord[static_cast<size_t>(sizeD)]);
+    if (d == b && oldSizeB > 0)
+    {
+        const int used = usedIn(b, oldSizeB);
+        if (used > 0)
+            std::memcpy(segment.get(), elements.segments[b].get(), sizeof(ElemRecord) * static_cast<size_t>(used));
+    }
+    elements.segments[d] = std::move(segment);
+    elements.capacity = n;
+    return true;
+}
+
+int CXmlDocument::AllocElement()
+{
+    if (nextUnused == elements.capacity)
+        ReserveElements(0);
+    return nextUnused++;
+}
+
+int CXmlDocument::FreeElement(int pos)
+{
+    ElemRecord& r = Rec(pos);
+    const int next = r.nextSibling;
+    r.nextSibling = removedHead;
+    r.flags = ELEM_REMOVED;
+    removedHead = pos;
+    return next;
+}
+
+void CXmlDocument::SetPositions(int parent, int main, int child)
+{
+    parentPos = parent;
+    mainPos = main;
+    childPos = child;
+    nodeOffset = 0;
+    nodeLength = 0;
+    nodeType = main ? XML_NODE_ELEMENT : 0;
+}
+
+void CXmlDocument::SetLevelFromParent(int pos, int parent)
+{
+    ElemRecord& r = Rec(pos);
+    const int level = parent ? SaturatedLevel(static_cast<long long>(Rec(parent).Level()) + 1) : 0;
+    r.flags = (r.flags & ~ELEM_LEVEL_MASK) | level;
+}
+
+// ---- text and parse ----
+
+bool CXmlDocument::SetDocumentText(const char* text)
+{
+    return SetDocumentText(text, -1);
+}
+
+bool CXmlDocument::SetDocumentText(const char* text, int length)
+{
+    if (text == nullptr || length == 0)
+        docText.clear();
+    else if (length < 0)
+    {
+        const size_t n = std::strlen(text);
+        if (n >= static_cast<size_t>(INT_MAX))
+        {
+            docText.clear();
+            ParseDocument();
+            resultText = kTooLarge;
+            return false;
+        }
+        docText.assign(text, n);
+    }
+    else
+        docText.assign(text, static_cast<size_t>(length));
+    resultText.clear();
+    return ParseDocument();
+}
+
+bool CXmlDocument::SetDocumentText(std::string&& text)
+{
+    if (text.size() >= static_cast<size_t>(INT_MAX))
+    {
+        docText.clear();
+        ParseDocument();
+        resultText = kTooLarge;
+        return false;
+    }
+    docText = std::move(text);
+    resultText.clear();
+    return ParseDocument();
+}
+
+bool CXmlDocument::CheckWellFormed() const
+{
+    if (elements.capacity == 0)
+        return false;
+    const ElemRecord& doc = Rec(0);
+    if (doc.flags & ELEM_PARSE_ERROR)
+        return false;
+    if (doc.firstChild == 0)
+        return false;
+    return Rec(doc.firstChild).nextSibling == 0;
+}
+
+bool CXmlDocument::ParseDocument()
+{
+    const std::string kept = resultText;
+    SetPositions(0, 0, 0);
+    nextUnused = 1;
+    ReserveElements(static_cast<int>(docText.size() / 64 + 8));
+    removedHead = 0;
+    std::memset(&Rec(0), 0, sizeof(ElemRecord));
+    if (docText.empty())
+        resultText = "Empty document";
+    else
+    {
+        TagCursor cursor(docText, docFlags);
+        const int root = ParseElements(0, cursor);
+        Rec(0).length = static_cast<int>(docText.size());
+        if (root == 0)
+            resultText = "No root element";
+        else
+        {
+            Rec(0).firstChild = root;
+            if (Rec(root).nextSibling != 0)
+                resultText = "Root element has sibling";
+        }
+    }
+    SetPositions(0, 0, 0);
+    nodeType = 0;
+    if (!kept.empty())
+        resultText = resultText.empty() ? kept : kept + ", " + resultText;
+    return CheckWellFormed();
+}
+
+// Builds the elements of the cursor's text under `parent`. Open elements are
+// kept on a stack (index and name). An element left unended hands its children
+// up to its parent by relinking the two ends of their chain only; their parent
+// links and levels are put right in one pass at the end, so that recovery stays
+// linear however many unended elements nest.
+int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
+{
+    resultText.clear();
+    cursor.next = 0;
+    const int baseLevel = Rec(parent).Level();
+    std::vector<int> openElems;
+    std::vector<std::string> openNames;
+    int depth = 0;
+    int open = parent;
+    int first = 0;
+    bool handedUp = false;
+    NodeToken token;
+
+    auto parentOf = [&](int index) { return index > 0 ? openElems[static_cast<size_t>(index - 1)] : parent; };
+
+    // Closes the innermost open element as unended.
+    auto closeUnended = [&](bool atEnd, int endTagOffset) {
+        const int u = openElems[static_cast<size_t>(depth - 1)];
+        const int up = parentOf(depth - 1);
+        ElemRecord& ur = Rec(u);
+        ur.endTagLength = 0;
+        ur.flags |= ELEM_NO_END_TAG;
+        ur.length = ur.startTagLength;
+        if (ur.flags & ELEM_CONTENT_ERROR)
+        {
+            ur.flags &= ~ELEM_CONTENT_ERROR;
+            Rec(up).flags |= ELEM_CONTENT_ERROR;
+        }
+        if (const int c = ur.firstChild)
+        {
+            ElemRecord& cr = Rec(c);
+            const int last = cr.prevSibling;
+            ur.nextSibling = c;
+            cr.prevSibling = u;
+            cr.flags &= ~ELEM_FIRST_CHILD;
+            Rec(Rec(up).firstChild).prevSibling = last;
+            ur.firstChild = 0;
+            handedUp = true;
+        }
+        if (resultText.empty())
+        {
+            const std::string& name = openNames[static_cast<size_t>(depth - 1)];
+            if (atEnd)
+                resultText = FormatText("Element '%s' at offset %d not ended", name.c_str(), ur.start);
+            else
+                resultText = FormatText("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
+                                        TokenText(cursor).c_str(), endTagOffset, name.c_str(), ur.start);
+        }
+        open = up;
+        --depth;
+    };
+
+    for (;;)
+    {
+        const int kind = ScanNode(cursor, token);
+        if (kind == SCAN_START_TAG)
+        {
+            const int e = AllocElement();
+            if (first == 0)
+                first = e;
+            ElemRecord& er = Rec(e);
+            ElemRecord& opr = Rec(open);
+            if (const int f = opr.firstChild)
+            {
+                ElemRecord& fr = Rec(f);
+                Rec(fr.prevSibling).nextSibling = e;
+                er.prevSibling = fr.prevSibling;
+                fr.prevSibling = e;
+                er.flags = 0;
+            }
+            else
+            {
+                opr.firstChild = e;
+                er.prevSibling = e;
+                er.flags = ELEM_FIRST_CHILD;
+            }
+            er.flags |= SaturatedLevel(static_cast<long long>(baseLevel) + depth);
+            er.parent = open;
+            er.nextSibling = 0;
+            er.firstChild = 0;
+            er.start = token.start;
+            er.startTagLength = token.length;
+            if (token.flags & TOKEN_EMPTY_ELEMENT)
+            {
+                er.endTagLength = 0;
+                er.length = token.length;
+            }
+            else
+            {
+                // Provisional until the element is closed.
+                er.endTagLength = 0;
+                er.length = token.length;
+                if (static_cast<size_t>(depth) == openElems.size())
+                {
+                    openElems.push_back(e);
+                    openNames.emplace_back();
+                }
+                openElems[static_cast<size_t>(depth)] = e;
+                openNames[static_cast<size_t>(depth)].swap(token.text);
+                ++depth;
+                open = e;
+            }
+        }
+        else if (kind == SCAN_END_TAG)
+        {
+            int match = -1;
+            for (int k = depth - 1; k >= 0; --k)
+                if (cursor.TokenNameMatches(openNames[static_cast<size_t>(k)].c_str()))
+                {
+                    match = k;
+                    break;
+                }
+            if (match < 0)
+            {
+                Rec(parent).flags |= ELEM_PARSE_ERROR;
+                Rec(open).flags |= ELEM_CONTENT_ERROR;
+                if (resultText.empty())
+                    resultText = FormatText("No start tag for end tag '%s' at offset %d", TokenText(cursor).c_str(),
+                                            token.start);
+                continue;
+            }
+            const int m = openElems[static_cast<size_t>(match)];
+            ElemRecord& mr = Rec(m);
+            mr.length = token.start + token.length - mr.start;
+            mr.endTagLength = token.length;
+            if (match + 1 < depth)
+                Rec(parent).flags |= ELEM_PARSE_ERROR;
+            while (depth > match + 1)
+                closeUnended(false, token.start + 1);
+            open = parentOf(match);
+            depth = match;
+        }
+        else if (kind == SCAN_MALFORMED)
+        {
+            Rec(parent).flags |= ELEM_PARSE_ERROR;
+            Rec(open).flags |= ELEM_CONTENT_ERROR;
+            if (resultText.empty())
+                resultText = token.text;
+        }
+        else if (kind == SCAN_END_OF_TEXT)
+        {
+            if (depth > 0)
+                Rec(parent).flags |= ELEM_PARSE_ERROR;
+            while (depth > 0)
+                closeUnended(true, 0);
+            break;
+        }
+    }
+
+    if (handedUp && first != 0)
+    {
+        // Put parent links and levels right. Indices were handed out in
+        // document order, so every parent precedes its children.
+        for (int c = first; c != 0; c = Rec(c).nextSibling)
+            Rec(c).parent = parent;
+        const int last = nextUnused;
+        for (int e = first; e < last; ++e)
+        {
+            const ElemRecord& er = Rec(e);
+            const int level = er.parent == parent
+                                  ? baseLevel
+                                  : SaturatedLevel(static_cast<long long>(Rec(er.parent).Level()) + 1);
+            Rec(e).flags = (er.flags & ~ELEM_LEVEL_MASK) | level;
+            for (int c = er.firstChild; c != 0; c = Rec(c).nextSibling)
+                Rec(c).parent = e;
+        }
+    }
+    return first;
+}

@@ -1,0 +1,422 @@
+// The scanner: cuts a text into nodes (tags, text, white space, CDATA,
+// processing instructions, comments, declarations), one node per call, plus the
+// small name and white-space routines that the rest of the class shares.
+// Every scan stops at the text's NUL terminator (or its length), so a scan can
+// never run past the text, and every closing delimiter must lie wholly after
+// its opening delimiter, so that inner lengths are never negative.
+#include "XmlDocument.h"
+#include "XmlText.h"
+
+#include <cstring>
+
+namespace
+{
+const char* const kWordTag = "tag";
+
+// Where a text token ends: at the first '<', '>' or NUL from `from` on (or the
+// end of the text). Plain memchr passes are far faster on long texts (Base64
+// pictures) than a byte loop.
+int FindTextStop(const char* text, int from, int length)
+{
+    int limit = length;
+    if (const void* lt = std::memchr(text + from, '<', static_cast<size_t>(limit - from)))
+        limit = static_cast<int>(static_cast<const char*>(lt) - text);
+    if (const void* gt = std::memchr(text + from, '>', static_cast<size_t>(limit - from)))
+        limit = static_cast<int>(static_cast<const char*>(gt) - text);
+    if (const void* nul = std::memchr(text + from, '\0', static_cast<size_t>(limit - from)))
+        limit = static_cast<int>(static_cast<const char*>(nul) - text);
+    return limit;
+}
+
+// Finds the '>' that closes a delimiter ending in `tail` ("-->" or "]]>" or
+// "?>") at an offset of at least `minEnd`; returns its offset, or the offset of
+// the NUL (or the end) that cuts the construct off, with *cut set.
+int FindDelimiter(const char* text, int from, int length, int minEnd, const char* tail, bool* cut)
+{
+    const int tailLength = static_cast<int>(std::strlen(tail));  // characters before '>'
+    int p = from;
+    while (p < length)
+    {
+        const void* gt = std::memchr(text + p, '>', static_cast<size_t>(length - p));
+        const int end = gt ? static_cast<int>(static_cast<const char*>(gt) - text) : length;
+        if (const void* nul = std::memchr(text + p, '\0', static_cast<size_t>(end - p)))
+        {
+            *cut = true;
+            return static_cast<int>(static_cast<const char*>(nul) - text);
+        }
+        if (!gt)
+            break;
+        if (end >= minEnd && std::memcmp(text + end - tailLength, tail, static_cast<size_t>(tailLength)) == 0)
+        {
+            *cut = false;
+            return end;
+        }
+        p = end + 1;
+    }
+    *cut = true;
+    return length;
+}
+
+int Finish(TagCursor& cursor, NodeToken& token, int last, int kind)
+{
+    cursor.next = last + 1;
+    token.length = last - token.start + 1;
+    token.kind = kind;
+    return kind;
+}
+
+int Unterminated(TagCursor& cursor, NodeToken& token, int nulAt, const char* word)
+{
+    token.text = FormatText("%s at offset %d unterminated", word, token.start);
+    return Finish(cursor, token, nulAt - 1, SCAN_MALFORMED);
+}
+
+// A malformed node runs from its offending character to the next '>'
+// (included), to just before a '<', or to the end of the text.
+int Malformed(TagCursor& cursor, NodeToken& token, int from, const char* what)
+{
+    const char* t = cursor.text;
+    int p = from;
+    while (p < cursor.textLength)
+    {
+        const char c = t[p];
+        if (c == '\0')
+            break;
+        if (c == '>')
+        {
+            token.text = FormatText("Incorrect %s at offset %d", what, token.start);
+            return Finish(cursor, token, p, SCAN_MALFORMED);
+        }
+        if (c == '<' && p > token.start)
+        {
+            token.text = FormatText("Incorrect %s at offset %d", what, token.start);
+            return Finish(cursor, token, p - 1, SCAN_MALFORMED);
+        }
+        ++p;
+    }
+    return Unterminated(cursor, token, p, kWordTag);
+}
+
+int NameEnd(const char* text, int p)
+{
+    while (!IsNameTerminator(static_cast<unsigned char>(text[p])))
+        ++p;
+    return p;
+}
+
+int ScanStartTag(TagCursor& cursor, NodeToken& token)
+{
+    const char* t = cursor.text;
+    const int s = token.start;
+    int p = NameEnd(t, s + 2);
+    token.text.assign(t + s + 1, static_cast<size_t>(p - s - 1));
+    char quote = 0;
+    int prev1 = -1, prev2 = -1;  // the last two characters examined after the name
+    for (;; ++p)
+    {
+        const unsigned char c = static_cast<unsigned char>(t[p]);
+        if (c == 0)
+            return Unterminated(cursor, token, p, "Element tag");
+        if (quote)
+        {
+            if (c == static_cast<unsigned char>(quote))
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+            quote = static_cast<char>(c);
+        else if (c == '>')
+        {
+            if (prev1 == '/' && (prev2 == -1 || IsXmlSpace(prev2) || prev2 == '"' || prev2 == '\''))
+                token.flags |= TOKEN_EMPTY_ELEMENT;
+            return Finish(cursor, token, p, SCAN_START_TAG);
+        }
+        prev2 = prev1;
+        prev1 = c;
+    }
+}
+
+int ScanEndTag(TagCursor& cursor, NodeToken& token)
+{
+    const char* t = cursor.text;
+    const int s = token.start;
+    const int nameEnd = NameEnd(t, s + 2);
+    cursor.tokenStart = s + 2;
+    cursor.tokenEnd = nameEnd - 1;
+    for (int p = nameEnd;; ++p)
+    {
+        if (t[p] == '\0')
+            return Unterminated(cursor, token, p, "Element end tag");
+        if (t[p] == '>')
+            return Finish(cursor, token, p, SCAN_END_TAG);
+    }
+}
+
+int ScanProcessingInstruction(TagCursor& cursor, NodeToken& token)
+{
+    const char* t = cursor.text;
+    const int s = token.start;
+    const int p = NameEnd(t, s + 2);
+    token.text.assign(t + s + 2, static_cast<size_t>(p - s - 2));
+    bool cut = false;
+    const int end = FindDelimiter(t, p, cursor.textLength, s + 3, "?", &cut);
+    if (cut)
+        return Unterminated(cursor, token, end, "Processing instruction");
+    return Finish(cursor, token, end, XML_NODE_PI);
+}
+
+// A declaration (<!ELEMENT, <!ATTLIST, <!NOTATION, <!ENTITY) outside a DOCTYPE:
+// quotes are honoured, the first '>' outside them ends it.
+int ScanDeclaration(TagCursor& cursor, NodeToken& token, int from)
+{
+    const char* t = cursor.text;
+    char quote = 0;
+    for (int p = from;; ++p)
+    {
+        const char c = t[p];
+        if (c == '\0')
+            return Unterminated(cursor, token, p, "Doctype");
+        if (quote)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '>')
+            return Finish(cursor, token, p, XML_NODE_DOCTYPE);
+    }
+}
+
+// A document type declaration with its internal subset: inner declarations,
+// comments and processing instructions are passed over by their own
+// delimiters; the first '>' outside all of them and outside quotes ends it.
+int ScanDoctype(TagCursor& cursor, NodeToken& token)
+{
+    enum Inner { NONE, COMMENT, PI, DECL, BAD };
+    const char* t = cursor.text;
+    Inner inner = NONE;
+    int innerStart = 0;
+    char quote = 0;
+    int p = token.start + 3;
+    for (;;)
+    {
+        const char c = t[p];
+        if (c == '\0')
+            return Unterminated(cursor, token, p, "Doctype");
+        switch (inner)
+        {
+        case NONE:
+            if (quote)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                return Finish(cursor, token, p, XML_NODE_DOCTYPE);
+            else if (c == '<')
+            {
+                innerStart = p;
+                if (t[p + 1] == '!' && t[p + 2] == '-' && t[p + 3] == '-')
+                {
+                    inner = COMMENT;
+                    p += 3;
+                }
+                else if (t[p + 1] == '!' && (t[p + 2] == 'E' || t[p + 2] == 'A' || t[p + 2] == 'N'))
+                    inner = DECL;
+                else if (t[p + 1] == '?')
+                    inner = PI;
+                else
+                    inner = BAD;
+            }
+            break;
+        case COMMENT:
+            if (c == '>' && p - innerStart >= 6 && t[p - 1] == '-' && t[p - 2] == '-')
+                inner = NONE;
+            break;
+        case PI:
+            if (c == '>' && p - innerStart > 2 && t[p - 1] == '?')
+                inner = NONE;
+            break;
+        case DECL:
+            if (quote)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                inner = NONE;
+            break;
+        case BAD:
+            if (c == '>')
+                inner = NONE;
+            else if (c == '<' && p > innerStart)
+            {
+                inner = NONE;
+                continue;  // this '<' opens the next inner construct
+            }
+            break;
+        }
+        ++p;
+    }
+}
+
+int ScanBang(TagCursor& cursor, NodeToken& token)
+{
+    const char* t = cursor.text;
+    const int s = token.start;
+    const char c2 = t[s + 2];
+    if (c2 == '\0')
+        return Unterminated(cursor, token, s + 2, kWordTag);
+    if (c2 == '-')
+    {
+        if (t[s + 3] == '\0')
+            return Unterminated(cursor, token, s + 3, kWordTag);
+        if (t[s + 3] != '-')
+            return Malformed(cursor, token, s + 3, "comment tag");
+        bool cut = false;
+        const int end = FindDelimiter(t, s + 4, cursor.textLength, s + 6, "--", &cut);
+        if (cut)
+            return Unterminated(cursor, token, end, "Comment");
+        return Finish(cursor, token, end, XML_NODE_COMMENT);
+    }
+    if (c2 == '[')
+    {
+        static const char kOpen[] = "CDATA[";
+        if (t[s + 3] != 'C')
+        {
+            if (t[s + 3] == '\0')
+                return Unterminated(cursor, token, s + 3, kWordTag);
+            return Malformed(cursor, token, s + 3, kWordTag);
+        }
+        // The whole opening "<![CDATA[" is required.
+        for (int i = 1; i < 6; ++i)
+        {
+            const char c = t[s + 3 + i];
+            if (c == '\0')
+                return Unterminated(cursor, token, s + 3 + i, "CDATA Section");
+            if (c != kOpen[i])
+                return Malformed(cursor, token, s + 3 + i, kWordTag);
+        }
+        bool cut = false;
+        const int end = FindDelimiter(t, s + 9, cursor.textLength, s + 11, "]]", &cut);
+        if (cut)
+            return Unterminated(cursor, token, end, "CDATA Section");
+        return Finish(cursor, token, end, XML_NODE_CDATA);
+    }
+    if (c2 == 'D')
+        return ScanDoctype(cursor, token);
+    if (c2 == 'E' || c2 == 'A' || c2 == 'N')
+        return ScanDeclaration(cursor, token, s + 3);
+    return Malformed(cursor, token, s + 2, "! tag");
+}
+}  // namespace
+
+int CXmlDocument::ScanNode(TagCursor& cursor, NodeToken& token)
+{
+    const char* t = cursor.text;
+    const int s = cursor.next;
+    token.start = s;
+    token.flags = 0;
+    if (s < 0 || s >= cursor.textLength || t[s] == '\0')
+    {
+        token.kind = 0;
+        token.length = 0;
+        return SCAN_END_OF_TEXT;
+    }
+    const unsigned char c0 = static_cast<unsigned char>(t[s]);
+    if (c0 != '<')
+    {
+        int from = s + 1;
+        if (IsXmlSpace(c0))
+        {
+            while (IsXmlSpace(static_cast<unsigned char>(t[from])))
+                ++from;
+            if (t[from] == '<' || t[from] == '\0')
+                return Finish(cursor, token, from - 1, XML_NODE_WHITESPACE);
+            ++from;  // the character that made the run text never ends it
+        }
+        const int stop = FindTextStop(t, from, cursor.textLength);
+        if (stop < cursor.textLength && t[stop] == '>')
+            return Finish(cursor, token, stop, XML_NODE_TEXT);
+        return Finish(cursor, token, stop - 1, XML_NODE_TEXT);
+    }
+    const unsigned char c1 = static_cast<unsigned char>(t[s + 1]);
+    if (c1 == 0)
+        return Unterminated(cursor, token, s + 1, kWordTag);
+    if (IsNameStartChar(c1))
+        return ScanStartTag(cursor, token);
+    if (c1 == '/')
+        return ScanEndTag(cursor, token);
+    if (c1 == '?')
+        return ScanProcessingInstruction(cursor, token);
+    if (c1 == '!')
+        return ScanBang(cursor, token);
+    return Malformed(cursor, token, s + 1, "tag name character");
+}
+
+bool SkipWhitespace(const char* text, int& offset)
+{
+    while (IsXmlSpace(static_cast<unsigned char>(text[offset])))
+        ++offset;
+    return text[offset] != '\0';
+}
+
+bool ScanName(TagCursor& cursor)
+{
+    const char* t = cursor.text;
+    int p = cursor.next;
+    bool found = false;
+    if (p < cursor.textLength && SkipWhitespace(t, p))
+    {
+        const int begin = p;
+        while (t[p] != '\0' && std::strchr(" \t\n\r<>=\\/?!", t[p]) == nullptr)
+            ++p;
+        if (p == begin)
+            ++p;
+        found = true;
+        cursor.tokenStart = begin;
+    }
+    else
+    {
+        if (p > cursor.textLength)
+            p = cursor.textLength;
+        cursor.tokenStart = p;
+    }
+    cursor.tokenEnd = p - 1;
+    cursor.next = p;
+    return found;
+}
+
+std::string TokenText(const TagCursor& cursor)
+{
+    if (cursor.tokenEnd < cursor.tokenStart)
+        return std::string();
+    return std::string(cursor.text + cursor.tokenStart, static_cast<size_t>(cursor.tokenEnd - cursor.tokenStart + 1));
+}
+
+bool TagCursor::TokenNameMatches(const char* name) const
+{
+    if (name == nullptr)
+        return false;
+    const int n = tokenEnd - tokenStart + 1;
+    const char* token = text + tokenStart;
+    int i = 0;
+    if (flags & DOC_CASE_INSENSITIVE)
+    {
+        for (; i < n; ++i)
+            if (name[i] == '\0' || AsciiLower(name[i]) != AsciiLower(token[i]))
+                return false;
+    }
+    else
+    {
+        for (; i < n; ++i)
+            if (name[i] == '\0' || name[i] != token[i])
+                return false;
+    }
+    const char tail = name[n > 0 ? n : 0];
+    return tail == '\0' || std::strchr(" =/[]", tail) != nullptr;
+}
