@@ -1,9 +1,150 @@
 // The interface catalogue: built-in entries and request files, listed by module.
+#include <string>
+
+#include "CatalogueRequestFiles.h"
+#include "FolderSearch.h"
+#include "ModuleFileName.h"
 #include "ZQR_KalvorDlg.h"
 
-void CZQR_KalvorDlg::AddInterface(int, CString, CString, CString, int, int) {}
-void CZQR_KalvorDlg::InitInterfaceList() {}
-void CZQR_KalvorDlg::OnCbnSelchangeComboModules() {}
-void CZQR_KalvorDlg::FindSubFolders(CString) {}
-void CZQR_KalvorDlg::FindXmlFiles(CString) {}
-CString GetModulePath() { return CString(); }
+namespace {
+
+// The folders of request files beside the executable, one sub-folder per module.
+const char kShortProtocolFolder[] = "/protocol_short/";
+const char kLongProtocolFolder[] = "/protocol_long/";
+
+// The connection modes of the radio group 1023/1026.
+const int kLongConnection = 0;
+const int kShortConnection = 1;
+
+// The built-in modules in combo order, each with its module id. "Schedule"
+// (id 9) stands before "Smart commands" (id 8).
+struct BuiltInModule {
+    const char* name;
+    int moduleId;
+};
+const BuiltInModule kBuiltInModules[] = {
+    {"System", 0},   {"Image", 1},    {"PTZ", 2},       {"Alarm", 3},
+    {"Playback", 4}, {"Network", 5},  {"Security", 6},  {"Talkback", 7},
+    {"Schedule", 9}, {"Smart commands", 8}, {"Maintain", 10},
+};
+
+CString& ModulePathOverride() {
+    static CString overridePath;
+    return overridePath;
+}
+
+}  // namespace
+
+CString GetModulePath() {
+    if (!ModulePathOverride().IsEmpty())
+        return ModulePathOverride();
+    std::string path = GetModuleFilePathA();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return CString();
+    path.resize(slash);
+    return CString(std::move(path));
+}
+
+void SetModulePathForTesting(const CString& folder) { ModulePathOverride() = folder; }
+
+void CZQR_KalvorDlg::AddInterface(int moduleId, CString interfaceName, CString correspondingInterface,
+                                  CString xmlBody, int appendChannel, int appendMotion) {
+    API_INTERFACE entry;
+    entry.moduleId = moduleId;
+    entry.appendChannel = appendChannel;
+    entry.interfaceName = std::move(interfaceName);
+    entry.correspondingInterface = std::move(correspondingInterface);
+    entry.xmlBody = std::move(xmlBody);
+    entry.appendMotion = appendMotion;
+    catalogue.AddTail(entry);
+}
+
+void CZQR_KalvorDlg::InitInterfaceList() {
+    UpdateData(true);
+    view.ListDeleteAllItems(IDC_LIST_INTERFACE);
+    catalogue.RemoveAll();
+
+    // A rebuild always starts with Basic, and the mode in force agrees with the combo.
+    view.ComboReset(IDC_COMBO_MODULES);
+    view.ComboReset(IDC_COMBO_AUTH);
+    view.ComboAddString(IDC_COMBO_AUTH, "Basic");
+    view.ComboAddString(IDC_COMBO_AUTH, "Digest");
+    view.ComboSetCurSel(IDC_COMBO_AUTH, 0);
+    basicAuth = 1;
+
+    const CString modulePath = GetModulePath();
+    if (connectionMode == kLongConnection) {
+        // Long connection: the modules are the folders of request files; the catalogue stays empty.
+        FindSubFolders(modulePath + kLongProtocolFolder);
+        for (const CString& folder : folderNames)
+            view.ComboAddString(IDC_COMBO_MODULES, folder);
+        view.ComboSetCurSel(IDC_COMBO_MODULES, 0);
+    } else if (connectionMode == kShortConnection) {
+        // Short connection: the request files of each folder first, so that they
+        // shadow built-in entries of the same name, then the built-in modules and entries.
+        const CString shortFolder = modulePath + kShortProtocolFolder;
+        FindSubFolders(shortFolder);
+        for (const CString& folder : folderNames) {
+            const int moduleId = view.ComboAddString(IDC_COMBO_MODULES, folder);
+            view.ComboSetItemData(IDC_COMBO_MODULES, moduleId, moduleId);
+            const CString folderPath = shortFolder + folder + "/";
+            FindXmlFiles(folderPath);
+            for (const CString& fileName : requestFileNames) {
+                RequestFileName parts = ParseRequestFileName(fileName);
+                AddInterface(moduleId, std::move(parts.interfaceName), std::move(parts.correspondingInterface),
+                             ReadRequestFileBody(folderPath + fileName + ".xml"), parts.appendChannel, 0);
+            }
+        }
+        for (const BuiltInModule& module : kBuiltInModules) {
+            const int index = view.ComboAddString(IDC_COMBO_MODULES, module.name);
+            view.ComboSetItemData(IDC_COMBO_MODULES, index, module.moduleId);
+        }
+        AddBuiltInInterfaces();
+        view.ComboSetCurSel(IDC_COMBO_MODULES, 0);
+    }
+
+    OnCbnSelchangeComboModules();
+    UpdateData(false);
+}
+
+void CZQR_KalvorDlg::OnCbnSelchangeComboModules() {
+    UpdateData(true);
+    if (connectionMode == kLongConnection) {
+        // With no module chosen there is no folder to list (an empty name would
+        // list the files of "protocol_long" itself).
+        if (moduleName.IsEmpty())
+            requestFileNames.clear();
+        else
+            FindXmlFiles(GetModulePath() + kLongProtocolFolder + moduleName + "/");
+        view.ListDeleteAllItems(IDC_LIST_INTERFACE);
+        int item = 0;
+        for (const CString& fileName : requestFileNames)
+            view.ListInsertItem(IDC_LIST_INTERFACE, item++, fileName);
+    } else if (connectionMode == kShortConnection) {
+        const int selection = view.ComboGetCurSel(IDC_COMBO_MODULES);
+        const long moduleId = selection >= 0 ? view.ComboGetItemData(IDC_COMBO_MODULES, selection) : -1;
+        view.ListDeleteAllItems(IDC_LIST_INTERFACE);
+        view.SetText(IDC_STATIC_CURRENT, CString());
+        int item = 0;
+        for (const API_INTERFACE& entry : catalogue) {
+            if (entry.moduleId == moduleId)
+                view.ListInsertItem(IDC_LIST_INTERFACE, item++, entry.interfaceName);
+        }
+    }
+    UpdateData(false);
+}
+
+void CZQR_KalvorDlg::FindSubFolders(CString folder) {
+    folderNames.clear();
+    for (std::string& name : kalvor::ListSubFolders(folder.str()))
+        folderNames.emplace_back(std::move(name));
+}
+
+void CZQR_KalvorDlg::FindXmlFiles(CString folder) {
+    requestFileNames.clear();
+    for (std::string& name : kalvor::ListFilesWithExtension(folder.str(), ".xml")) {
+        name.resize(name.size() - 4);   // less the ".xml"
+        requestFileNames.emplace_back(std::move(name));
+    }
+}

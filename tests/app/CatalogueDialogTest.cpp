@@ -1,0 +1,310 @@
+// The catalogue in the dialog: modules, request-file folders beside the
+// executable, listings by module, and rebuilds on a change of connection.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DialogFixture.h"
+
+namespace {
+
+using Texts = std::vector<CString>;
+
+const Texts kBuiltInModules = {"System",   "Image",    "PTZ",      "Alarm",          "Playback", "Network",
+                               "Security", "Talkback", "Schedule", "Smart commands", "Maintain"};
+const Texts kSystemEntries = {"GetSupportedAPIs", "GetDeviceInfo",  "GetDiskInfo",    "GetChannelInfo",
+                              "GetAlarmInInfo",   "GetAlarmOutInfo", "GetDateAndTime", "SetDateAndTime",
+                              "UpdateState",      "UpdateSliceFirmware"};
+
+// The dialog over a folder of its own that stands for the executable's folder,
+// so that tests running side by side never share request files.
+class CatalogueDialogTest : public DialogFixture {
+protected:
+    void BeforeInit() override {
+        char pattern[] = "/tmp/kalvor-catalogue-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        root = made;
+        SetModulePathForTesting(root.c_str());
+        MakeRequestFiles();
+    }
+
+    void TearDown() override {
+        DialogFixture::TearDown();
+        SetModulePathForTesting("");
+        kalvor_test::RemoveTree(root);
+    }
+
+    // Request files present when the dialog starts.
+    virtual void MakeRequestFiles() {}
+
+    // Creates folder and file (the folders of path included) below the executable's folder.
+    void WriteFile(const std::string& path, const std::string& content) const {
+        for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            mkdir((root + "/" + path.substr(0, slash)).c_str(), 0700);
+        kalvor_test::WriteWholeFile(root + "/" + path, content);
+    }
+    void MakeFolder(const std::string& path) const { WriteFile(path + "/", std::string()); }
+
+    Texts Modules() const { return view->ComboGetItems(IDC_COMBO_MODULES); }
+    Texts Listed() const { return view->ListGetItems(IDC_LIST_INTERFACE); }
+
+    // Chooses a module as the user does; returns the listing.
+    Texts Choose(const CString& module) {
+        const Texts modules = Modules();
+        const auto it = std::find(modules.begin(), modules.end(), module);
+        EXPECT_NE(it, modules.end()) << module.str();
+        if (it == modules.end())
+            return Texts();
+        EXPECT_TRUE(view->SelectCombo(IDC_COMBO_MODULES, static_cast<int>(it - modules.begin())));
+        return Listed();
+    }
+
+    std::vector<API_INTERFACE> Entries() const { return {dlg->catalogue.begin(), dlg->catalogue.end()}; }
+
+    // The entry the list click and the Set-twin lookup find: the first of that name.
+    const API_INTERFACE* FirstNamed(const CString& name) const {
+        for (const API_INTERFACE& entry : dlg->catalogue)
+            if (entry.interfaceName == name)
+                return &entry;
+        return nullptr;
+    }
+
+    std::string root;
+};
+
+TEST_F(CatalogueDialogTest, WithoutRequestFilesOffersTheBuiltInModules) {
+    EXPECT_EQ(Modules(), kBuiltInModules);
+    const long ids[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(view->ComboGetItemData(IDC_COMBO_MODULES, i), ids[i]) << i;
+    EXPECT_EQ(dlg->catalogue.GetCount(), 94);
+    // Start-up leaves the first module chosen and listed.
+    EXPECT_EQ(view->ComboGetCurSel(IDC_COMBO_MODULES), 0);
+    EXPECT_EQ(Listed(), kSystemEntries);
+}
+
+TEST_F(CatalogueDialogTest, ListsEachModuleInTableOrder) {
+    EXPECT_EQ(Choose("Schedule"), (Texts{"GetScheduleConfig", "SetScheduleConfig"}));
+    const Texts smart = Choose("Smart commands");
+    ASSERT_EQ(smart.size(), 20u);
+    EXPECT_EQ(smart.front(), "GetSmartVfdConfig");
+    EXPECT_EQ(smart.back(), "GetDotTemperature");
+    EXPECT_TRUE(Choose("Maintain").empty());
+    EXPECT_EQ(Choose("Talkback"), (Texts{"profile_talk", "channel_talk"}));
+    EXPECT_EQ(Choose("System"), kSystemEntries);
+    const Texts ptz = Choose("PTZ");
+    ASSERT_EQ(ptz.size(), 16u);
+    // The longer name stands before the shorter one.
+    EXPECT_EQ(ptz[11], "PtzGetCruises");
+    EXPECT_EQ(ptz[12], "PtzGetCruise");
+}
+
+TEST_F(CatalogueDialogTest, ChoosingAModuleClearsTheCurrentInterfaceLabel) {
+    view->SetText(IDC_STATIC_CURRENT, "GetDeviceInfo");
+    Choose("Image");
+    EXPECT_EQ(view->GetText(IDC_STATIC_CURRENT), "");
+}
+
+TEST_F(CatalogueDialogTest, NoModuleSelectedListsNothing) {
+    view->ComboSetCurSel(IDC_COMBO_MODULES, -1);
+    dlg->OnCbnSelchangeComboModules();
+    EXPECT_TRUE(Listed().empty());
+}
+
+class OneRequestFileTest : public CatalogueDialogTest {
+protected:
+    void MakeRequestFiles() override { WriteFile("protocol_short/Device/GetDeviceInfo.xml", kBody); }
+    const std::string kBody = "<?xml version=\"1.0\"?>\r\n<config><from>file</from></config>\r\n";
+};
+
+TEST_F(OneRequestFileTest, FolderComesFirstAndShadowsTheBuiltInEntry) {
+    Texts modules = {"Device"};
+    modules.insert(modules.end(), kBuiltInModules.begin(), kBuiltInModules.end());
+    EXPECT_EQ(Modules(), modules);
+    EXPECT_EQ(view->ComboGetItemData(IDC_COMBO_MODULES, 0), 0);
+    EXPECT_EQ(view->ComboGetItemData(IDC_COMBO_MODULES, 1), 0);   // "System" shares id 0
+
+    Texts listing = {"GetDeviceInfo"};
+    listing.insert(listing.end(), kSystemEntries.begin(), kSystemEntries.end());
+    EXPECT_EQ(Listed(), listing);   // the folder's item, chosen at start-up
+    EXPECT_EQ(Choose("System"), listing);
+    EXPECT_EQ(Choose("Device"), listing);
+
+    EXPECT_EQ(dlg->catalogue.GetCount(), 95);
+    const API_INTERFACE* found = FirstNamed("GetDeviceInfo");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->xmlBody.str(), kBody);
+    EXPECT_EQ(found->appendChannel, 0);
+    EXPECT_EQ(found->appendMotion, 0);
+    EXPECT_EQ(found, &*dlg->catalogue.begin());
+}
+
+TEST_F(OneRequestFileTest, ClickingEitherItemUsesTheFileBody) {
+    Choose("System");
+    for (int item : {0, 2}) {   // the file's item and the built-in one
+        ASSERT_EQ(Listed()[item], "GetDeviceInfo");
+        view->SetText(IDC_EDIT_REQUEST, "");
+        ASSERT_TRUE(view->ClickListItem(IDC_LIST_INTERFACE, item));
+        const std::string request = view->GetText(IDC_EDIT_REQUEST).str();
+        EXPECT_EQ(request.find("POST /GetDeviceInfo HTTP/1.1\r\n"), 0u) << request;
+        ASSERT_GE(request.size(), kBody.size());
+        EXPECT_EQ(request.substr(request.size() - kBody.size()), kBody) << "item " << item;
+    }
+}
+
+class NamedRequestFilesTest : public CatalogueDialogTest {
+protected:
+    void MakeRequestFiles() override {
+        WriteFile("protocol_short/Mixed/GetImageConfig&SetImageConfig_1.xml", "<a/>");
+        WriteFile("protocol_short/Mixed/Get_1&Set.xml", "<b/>");
+        WriteFile("protocol_short/Mixed/Reboot_x.xml", "<c/>");
+        WriteFile("protocol_short/Mixed/&Lead.xml", "<d/>");
+        WriteFile("protocol_short/Mixed/GetBox.xml", "<e/>");
+        WriteFile("protocol_short/Mixed/Zero.xml", std::string("<config>ab\0cd</config>", 22));
+        WriteFile("protocol_short/Mixed/Empty.xml", "");
+        WriteFile("protocol_short/Mixed/notes.txt", "not a request");
+        MakeFolder("protocol_short/Mixed/Sub.xml");
+    }
+};
+
+TEST_F(NamedRequestFilesTest, NamesGiveInterfaceTwinAndFlag) {
+    struct Want {
+        const char* interfaceName;
+        const char* twin;
+        int appendChannel;
+        const char* body;
+    };
+    // Sorted by file name in byte order: "&Lead", "Empty", "GetBox", "GetImageConfig&...", "Get_1&Set", ...
+    const Want wants[] = {
+        {"", "", 0, "<d/>"},
+        {"Empty", "", 0, ""},
+        {"GetBox", "", 0, "<e/>"},
+        {"GetImageConfig", "SetImageConfig", 1, "<a/>"},
+        {"Get_1", "", 1, "<b/>"},
+        {"Reboot", "", 1, "<c/>"},
+        {"Zero", "", 0, "<config>ab"},
+    };
+    const std::vector<API_INTERFACE> entries = Entries();
+    ASSERT_EQ(entries.size(), 7u + 94u);
+    for (size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i].moduleId, 0);
+        EXPECT_EQ(entries[i].interfaceName, wants[i].interfaceName);
+        EXPECT_EQ(entries[i].correspondingInterface, wants[i].twin);
+        EXPECT_EQ(entries[i].appendChannel, wants[i].appendChannel);
+        EXPECT_EQ(entries[i].appendMotion, 0);
+        EXPECT_EQ(entries[i].xmlBody, wants[i].body);
+    }
+    // The name that begins with "&" is listed as an empty item.
+    const Texts listed = Listed();
+    ASSERT_EQ(listed.size(), 17u);
+    EXPECT_EQ(listed[0], "");
+    EXPECT_EQ(listed[2], "GetBox");   // a stem ending in x keeps it
+}
+
+class SeveralFoldersTest : public CatalogueDialogTest {
+protected:
+    void MakeRequestFiles() override {
+        WriteFile("protocol_short/B/Reboot.xml", "<second/>");
+        WriteFile("protocol_short/A/Reboot.xml", "<first/>");
+        for (int i = 0; i < 10; ++i)
+            MakeFolder("protocol_short/F" + std::to_string(i));
+        WriteFile("protocol_short/F9/Extra.xml", "<twelfth/>");
+        WriteFile("protocol_short/loose.xml", "<not in a module/>");
+    }
+};
+
+TEST_F(SeveralFoldersTest, FoldersTakeTheIdsInOrderAndTheEarliestWins) {
+    const Texts modules = Modules();
+    ASSERT_EQ(modules.size(), 12u + 11u);
+    EXPECT_EQ(modules[0], "A");
+    EXPECT_EQ(modules[1], "B");
+    EXPECT_EQ(modules[11], "F9");
+    EXPECT_EQ(modules[12], "System");
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(view->ComboGetItemData(IDC_COMBO_MODULES, i), i);
+    ASSERT_NE(FirstNamed("Reboot"), nullptr);
+    EXPECT_EQ(FirstNamed("Reboot")->xmlBody, "<first/>");
+    // The second folder shares id 1 with "Image"; the twelfth has an id of its own.
+    const Texts image = Choose("Image");
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.front(), "Reboot");
+    EXPECT_EQ(Choose("F9"), (Texts{"Extra"}));
+    EXPECT_EQ(dlg->catalogue.GetCount(), 3 + 94);   // a file outside any module folder is no entry
+}
+
+class LongConnectionTest : public CatalogueDialogTest {
+protected:
+    void MakeRequestFiles() override {
+        WriteFile("protocol_short/Device/GetDeviceInfo.xml", "<config/>");
+        WriteFile("protocol_long/Subscribe/SUBSCRIBE_SetSubscribe_test.xml", "<config/>");
+        WriteFile("protocol_long/Subscribe/SUBSCRIBE_GetAlarmStatus_test.xml", "<config/>");
+        WriteFile("protocol_long/Subscribe/readme.txt", "notes");
+        WriteFile("protocol_long/Alarms/SUBSCRIBE_Alarm_test.xml", "<config/>");
+        WriteFile("protocol_long/Root.xml", "<config/>");
+    }
+};
+
+TEST_F(LongConnectionTest, SwitchingEmptiesTheCatalogueAndBackRebuildsIt) {
+    ASSERT_EQ(dlg->catalogue.GetCount(), 95);
+    ASSERT_TRUE(view->Click(IDC_RADIO_LONG));
+    EXPECT_EQ(dlg->connectionMode, 0);
+    EXPECT_TRUE(dlg->catalogue.IsEmpty());
+    EXPECT_EQ(Modules(), (Texts{"Alarms", "Subscribe"}));
+    EXPECT_EQ(view->ComboGetCurSel(IDC_COMBO_MODULES), 0);
+    EXPECT_EQ(Listed(), (Texts{"SUBSCRIBE_Alarm_test"}));
+    EXPECT_EQ(Choose("Subscribe"), (Texts{"SUBSCRIBE_GetAlarmStatus_test", "SUBSCRIBE_SetSubscribe_test"}));
+
+    // Back to the short connection: the request files as they are on disk now.
+    WriteFile("protocol_short/Device/GetChannel.xml", "<config/>");
+    ASSERT_TRUE(view->Click(IDC_RADIO_SHORT));
+    EXPECT_EQ(dlg->connectionMode, 1);
+    EXPECT_EQ(dlg->catalogue.GetCount(), 96);
+    EXPECT_EQ(Modules().size(), 12u);
+    EXPECT_EQ(Listed().front(), "GetChannel");
+}
+
+TEST_F(LongConnectionTest, WithoutFoldersTheLongConnectionListsNothing) {
+    kalvor_test::RemoveTree(root + "/protocol_long/Subscribe");
+    kalvor_test::RemoveTree(root + "/protocol_long/Alarms");
+    ASSERT_TRUE(view->Click(IDC_RADIO_LONG));
+    EXPECT_TRUE(Modules().empty());
+    EXPECT_TRUE(Listed().empty());   // not the files of "protocol_long" itself
+    kalvor_test::RemoveTree(root + "/protocol_long");
+    ASSERT_TRUE(view->Click(IDC_RADIO_LONG));
+    EXPECT_TRUE(Modules().empty());
+    EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(CatalogueDialogTest, RebuildResetsDigestToBasic) {
+    ASSERT_TRUE(view->SelectCombo(IDC_COMBO_AUTH, 1));
+    ASSERT_EQ(dlg->basicAuth, 0);
+    ASSERT_TRUE(view->Click(IDC_RADIO_SHORT));   // the radio already checked rebuilds all the same
+    EXPECT_EQ(view->ComboGetItems(IDC_COMBO_AUTH), (Texts{"Basic", "Digest"}));
+    EXPECT_EQ(view->ComboGetCurSel(IDC_COMBO_AUTH), 0);
+    EXPECT_EQ(dlg->basicAuth, 1);
+    EXPECT_EQ(dlg->catalogue.GetCount(), 94);   // rebuilt, not appended to
+}
+
+TEST_F(CatalogueDialogTest, NoConnectionModeLeavesEverythingEmpty) {
+    view->SetCheck(IDC_RADIO_LONG, false);
+    view->SetCheck(IDC_RADIO_SHORT, false);
+    dlg->InitInterfaceList();
+    EXPECT_TRUE(dlg->catalogue.IsEmpty());
+    EXPECT_TRUE(Modules().empty());
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(view->ComboGetItems(IDC_COMBO_AUTH).size(), 2u);
+}
+
+TEST_F(CatalogueDialogTest, ModulePathIsTheExecutablesFolderUnlessTestsSetIt) {
+    EXPECT_EQ(GetModulePath(), root.c_str());
+    SetModulePathForTesting("");
+    EXPECT_EQ(GetModulePath(), kalvor_test::ExecutableFolder().c_str());
+    EXPECT_NE(GetModulePath().Right(1), "/");
+    SetModulePathForTesting(root.c_str());
+}
+
+}  // namespace

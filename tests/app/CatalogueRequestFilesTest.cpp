@@ -1,0 +1,113 @@
+// Request files of the short connection: what a file's name and content give.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CatalogueRequestFiles.h"
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    const char* interfaceName;
+    const char* correspondingInterface;
+    int appendChannel;
+};
+
+class RequestFileNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(RequestFileNameTest, GivesInterfaceTwinAndChannelFlag) {
+    const NameCase& c = GetParam();
+    const RequestFileName parts = ParseRequestFileName(c.name);
+    EXPECT_EQ(parts.interfaceName, c.interfaceName) << c.name;
+    EXPECT_EQ(parts.correspondingInterface, c.correspondingInterface) << c.name;
+    EXPECT_EQ(parts.appendChannel, c.appendChannel) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NameRules, RequestFileNameTest,
+    ::testing::Values(NameCase{"GetDeviceInfo", "GetDeviceInfo", "", 0},                        // plain
+                      NameCase{"Reboot_x", "Reboot", "", 1},                                   // "_" sets the flag
+                      NameCase{"Reboot_a_b", "Reboot", "", 1},                                 // first "_" counts
+                      NameCase{"GetImageConfig&SetImageConfig", "GetImageConfig", "SetImageConfig", 0},
+                      NameCase{"GetImageConfig&SetImageConfig_1", "GetImageConfig", "SetImageConfig", 1},
+                      NameCase{"Get&Set&More", "Get", "Set&More", 0},                          // first "&" counts
+                      NameCase{"Get&_1", "Get", "", 1},                                        // "_" right after "&"
+                      NameCase{"Get_1&Set", "Get_1", "", 1},                                   // "_" before "&"
+                      NameCase{"&Set", "", "", 0},                                             // begins with "&"
+                      NameCase{"_1", "", "", 0},                                               // begins with "_"
+                      NameCase{"&", "", "", 0},
+                      NameCase{"", "", "", 0},                                                 // the file ".xml"
+                      NameCase{"Get&", "Get", "", 0},                                          // empty twin
+                      NameCase{"Get_", "Get", "", 1}));
+
+// A temporary folder removed with everything in it when the test ends.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/kalvor-reqfile-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        path_ = made ? made : "";
+    }
+    ~TempFolder() {
+        if (!path_.empty())
+            std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        const std::string file = path_ + "/" + name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+
+private:
+    std::string path_;
+};
+
+TEST(RequestFileBodyTest, TakesTheBytesAsTheyAre) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    // CR LF, a lone LF, tabs and bytes beyond ASCII pass unchanged.
+    const std::string bytes = "<?xml version=\"1.0\"?>\r\n<config>\n\t<a>\xC3\xA9\xB0</a></config>\r\n";
+    EXPECT_EQ(ReadRequestFileBody(folder.Write("Body.xml", bytes).c_str()).str(), bytes);
+}
+
+TEST(RequestFileBodyTest, EndsBeforeTheFirstZeroByte) {
+    TempFolder folder;
+    const std::string bytes("<config>ab\0cd</config>", 22);
+    EXPECT_EQ(ReadRequestFileBody(folder.Write("Zero.xml", bytes).c_str()), "<config>ab");
+    EXPECT_EQ(ReadRequestFileBody(folder.Write("Lead.xml", std::string("\0x", 2)).c_str()), "");
+}
+
+TEST(RequestFileBodyTest, GivesAnEmptyBodyForWhatCannotBeRead) {
+    TempFolder folder;
+    EXPECT_EQ(ReadRequestFileBody((folder.path() + "/Missing.xml").c_str()), "");
+    EXPECT_EQ(ReadRequestFileBody(folder.Write("Empty.xml", "").c_str()), "");
+    EXPECT_EQ(ReadRequestFileBody(folder.path().c_str()), "");   // a folder
+    // A FIFO would block an ordinary read until someone writes to it.
+    const std::string fifo = folder.path() + "/Pipe.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReadRequestFileBody(fifo.c_str()), "");
+    // Unreadable for its owner (root reads anyway, so only check when it is refused).
+    const std::string locked = folder.Write("Locked.xml", "<config/>");
+    chmod(locked.c_str(), 0);
+    if (access(locked.c_str(), R_OK) != 0) {
+        EXPECT_EQ(ReadRequestFileBody(locked.c_str()), "");
+    }
+}
+
+TEST(RequestFileBodyTest, ReadsALargeFileWhole) {
+    TempFolder folder;
+    std::string bytes(3 * 1024 * 1024 + 7, 'x');
+    bytes.front() = '<';
+    bytes.back() = '>';
+    EXPECT_EQ(ReadRequestFileBody(folder.Write("Large.xml", bytes).c_str()).str(), bytes);
+}
+
+}  // namespace
