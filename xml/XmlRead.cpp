@@ -1,0 +1,446 @@
+// Reading: tag names, element data, attributes, paths and pieces of the text.
+// Every read is clipped to the document text, so a stale or hostile length can
+// never reach outside it.
+#include "XmlDocument.h"
+#include "XmlText.h"
+
+#include <cstring>
+
+std::string CXmlDocument::SafeSubstr(long long offset, long long count) const
+{
+    const long long size = static_cast<long long>(docText.size());
+    if (offset < 0)
+    {
+        count += offset;
+        offset = 0;
+    }
+    if (count <= 0 || offset >= size)
+        return std::string();
+    if (count > size - offset)
+        count = size - offset;
+    return docText.substr(static_cast<size_t>(offset), static_cast<size_t>(count));
+}
+
+std::string CXmlDocument::GetElementName(int pos) const
+{
+    if (pos == 0)
+        return std::string();
+    TagCursor cursor(docText, docFlags);
+    cursor.next = Rec(pos).start + 1;
+    if (!ScanName(cursor))
+        return std::string();
+    return TokenText(cursor);
+}
+
+std::string CXmlDocument::GetNodeName() const
+{
+    if (nodeLength != 0)
+    {
+        switch (nodeType)
+        {
+        case XML_NODE_TEXT:
+        case XML_NODE_WHITESPACE:
+            return "#text";
+        case XML_NODE_CDATA:
+            return "#cdata-section";
+        case XML_NODE_COMMENT:
+            return "#comment";
+        case XML_NODE_PI:
+        case XML_NODE_END_TAG:
+        case XML_NODE_DOCTYPE:
+        {
+            TagCursor cursor(docText, docFlags);
+            cursor.next = nodeOffset + 2;
+            if (!ScanName(cursor))
+                return std::string();
+            if (nodeType == XML_NODE_DOCTYPE && !ScanName(cursor))
+                return std::string();
+            // A name never reaches past its node.
+            if (cursor.tokenEnd >= nodeOffset + nodeLength)
+                return std::string();
+            return TokenText(cursor);
+        }
+        default:
+            return std::string();
+        }
+    }
+    return mainPos ? GetElementName(mainPos) : std::string();
+}
+
+std::string CXmlDocument::GetElementData(int pos) const
+{
+    if (pos == mainPos && nodeLength != 0)
+    {
+        switch (nodeType)
+        {
+        case XML_NODE_COMMENT:
+            return SafeSubstr(nodeOffset + 4, nodeLength - 7);
+        case XML_NODE_PI:
+            return SafeSubstr(nodeOffset + 2, nodeLength - 4);
+        case XML_NODE_CDATA:
+            return SafeSubstr(nodeOffset + 9, nodeLength - 12);
+        case XML_NODE_TEXT:
+        {
+            const std::string text = SafeSubstr(nodeOffset, nodeLength);
+            return DecodeEntities(text.data(), static_cast<int>(text.size()));
+        }
+        case XML_NODE_END_TAG:
+            return SafeSubstr(nodeOffset + 2, nodeLength - 3);
+        default:
+            return SafeSubstr(nodeOffset, nodeLength);
+        }
+    }
+    if (pos == 0)
+        return std::string();
+    const ElemRecord& r = Rec(pos);
+    if (r.firstChild != 0 || r.startTagLength == r.length)
+        return std::string();
+    const int contentStart = r.ContentStart();
+    const int contentLength = r.ContentLength();
+    if (contentLength <= 0 || contentStart < 0 || contentStart + contentLength > static_cast<int>(docText.size()))
+        return std::string();
+    const char* content = docText.data() + contentStart;
+    if (std::memchr(content, '<', static_cast<size_t>(contentLength)) == nullptr)
+        return DecodeEntities(content, contentLength);
+
+    // Mixed content: the text nodes decoded, the CDATA sections as they are.
+    const int contentEnd = contentStart + contentLength;
+    std::string data;
+    TagCursor cursor(docText, docFlags);
+    cursor.next = contentStart;
+    NodeToken token;
+    while (cursor.next < contentEnd)
+    {
+        const int kind = ScanNode(cursor, token);
+        if (kind == SCAN_END_OF_TEXT)
+            break;
+        const int end = token.start + token.length < contentEnd ? token.start + token.length : contentEnd;
+        if (kind == XML_NODE_TEXT)
+            data += DecodeEntities(docText.data() + token.start, end - token.start);
+        else if (kind == XML_NODE_CDATA && token.start + token.length <= contentEnd)
+            data.append(docText, static_cast<size_t>(token.start + 9), static_cast<size_t>(token.length - 12));
+    }
+    return data;
+}
+
+std::string CXmlDocument::GetAttribute(int pos, const char* name) const
+{
+    TagCursor cursor(docText, docFlags);
+    if (pos != 0 && nodeType == XML_NODE_ELEMENT)
+        cursor.next = Rec(pos).start + 1;
+    else if (pos == mainPos && nodeLength != 0 && nodeType == XML_NODE_PI)
+        cursor.next = nodeOffset + 2;
+    else
+        return std::string();
+    if (name == nullptr || !LocateAttribute(cursor, name, 0))
+        return std::string();
+    return DecodeEntities(cursor.text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
+}
+
+std::string CXmlDocument::GetAttributeName(int n) const
+{
+    TagCursor cursor(docText, docFlags);
+    if (mainPos != 0 && nodeType == XML_NODE_ELEMENT)
+        cursor.next = Rec(mainPos).start + 1;
+    else if (nodeLength != 0 && nodeType == XML_NODE_PI)
+        cursor.next = nodeOffset + 2;
+    else
+        return std::string();
+    if (!LocateAttribute(cursor, nullptr, n))
+        return std::string();
+    return TokenText(cursor);
+}
+
+std::string CXmlDocument::GetInnerMarkup(int pos) const
+{
+    if (pos == 0)
+        return std::string();
+    const ElemRecord& r = Rec(pos);
+    return SafeSubstr(r.ContentStart(), r.ContentLength());
+}
+
+std::string CXmlDocument::GetElementMarkup(int pos) const
+{
+    if (pos == 0)
+        return std::string();
+    const ElemRecord& r = Rec(pos);
+    int end = r.End();
+    int p = end;
+    if (p >= 0 && p <= static_cast<int>(docText.size()))
+    {
+        const bool more = SkipWhitespace(docText.c_str(), p);
+        if (!more || docText[static_cast<size_t>(p)] == '<')
+            end = p;
+    }
+    return SafeSubstr(r.start, static_cast<long long>(end) - r.start);
+}
+
+std::string CXmlDocument::BuildElementPath(int pos) const
+{
+    std::string path;
+    for (int e = pos; e != 0; e = Rec(e).parent)
+    {
+        const std::string name = GetElementName(e);
+        int k = 0;
+        for (int m = NextMatchingElement(Rec(e).parent, 0, name.c_str()); m != 0;
+             m = NextMatchingElement(Rec(e).parent, m, name.c_str()))
+        {
+            ++k;
+            if (m == e)
+                break;
+        }
+        std::string piece = "/" + name;
+        if (k >= 2)
+            piece += FormatText("[%d]", k);
+        path.insert(0, piece);
+    }
+    return path;
+}
+
+// ---- attributes ----
+
+// Reads the next token of a tag after white space (see LocateAttribute).
+// Returns false at the end of the text.
+static bool NextTagToken(TagCursor& cursor, bool afterEquals)
+{
+    const char* t = cursor.text;
+    int p = cursor.next;
+    if (p >= cursor.textLength || !SkipWhitespace(t, p))
+    {
+        cursor.next = p < cursor.textLength ? p : cursor.textLength;
+        return false;
+    }
+    const char c = t[p];
+    if (c == '"' || c == '\'')
+    {
+        const int begin = p + 1;
+        int end = begin;
+        while (t[end] != '\0' && t[end] != c)
+            ++end;
+        cursor.tokenStart = begin;
+        cursor.tokenEnd = end - 1;
+        cursor.next = t[end] == c ? end + 1 : end;
+        cursor.flags |= CURSOR_QUOTED;
+        return true;
+    }
+    cursor.flags &= ~CURSOR_QUOTED;
+    const int begin = p;
+    if (afterEquals)
+    {
+        while (t[p] != '\0' && !IsXmlSpace(static_cast<unsigned char>(t[p])) && t[p] != '>')
+            ++p;
+    }
+    else
+    {
+        while (t[p] != '\0' && !IsXmlSpace(static_cast<unsigned char>(t[p])) && std::strchr("=>/?", t[p]) == nullptr)
+            ++p;
+    }
+    if (p == begin)
+        ++p;
+    cursor.tokenStart = begin;
+    cursor.tokenEnd = p - 1;
+    cursor.next = p;
+    return true;
+}
+
+bool LocateAttribute(TagCursor& cursor, const char* name, int n)
+{
+    int counter = -1;
+    bool found = false;
+    int foundNameEnd = 0;
+    bool valueNext = false;
+    for (;;)
+    {
+        const int before = cursor.next;
+        if (!NextTagToken(cursor, valueNext))
+            break;
+        const bool quoted = (cursor.flags & CURSOR_QUOTED) != 0;
+        if (valueNext)
+        {
+            valueNext = false;
+            if (found)
+                return true;  // the token is the value
+            continue;
+        }
+        if (quoted)
+        {
+            if (found)
+                break;
+            continue;
+        }
+        const char c = cursor.text[cursor.tokenStart];
+        const bool single = cursor.tokenEnd == cursor.tokenStart;
+        if (single && c == '=')
+        {
+            valueNext = true;
+            continue;
+        }
+        if (single && (c == '>' || c == '/' || c == '?'))
+        {
+            cursor.next = before;
+            break;
+        }
+        if (found)
+            break;
+        if (counter >= 0)
+        {
+            if (name != nullptr)
+            {
+                if (cursor.TokenNameMatches(name))
+                {
+                    found = true;
+                    cursor.attrStart = before;
+                    cursor.attrGap = cursor.tokenStart - before;
+                    foundNameEnd = cursor.tokenEnd;
+                }
+            }
+            else if (counter == n)
+                return true;
+        }
+        ++counter;
+    }
+    if (!found)
+        return false;
+    // An attribute written without "=" has its own name as its value.
+    cursor.tokenStart = cursor.attrStart + cursor.attrGap;
+    cursor.tokenEnd = foundNameEnd;
+    cursor.next = foundNameEnd + 1;
+    cursor.flags &= ~CURSOR_QUOTED;
+    return true;
+}
+
+// ---- entity decoding ----
+
+namespace
+{
+struct NamedEntity
+{
+    const char* name;  // without '&'
+    int length;
+    char character;
+};
+const NamedEntity kEntities[] = {
+    {"lt;", 3, '<'}, {"amp;", 4, '&'}, {"gt;", 3, '>'}, {"apos;", 5, '\''}, {"quot;", 5, '"'},
+};
+
+void AppendUtf8(std::string& out, unsigned long cp)
+{
+    if (cp < 0x80)
+        out += static_cast<char>(cp);
+    else if (cp < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    else if (cp < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+int DigitValue(char c, int base)
+{
+    int v;
+    if (c >= '0' && c <= '9')
+        v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        v = c - 'A' + 10;
+    else
+        return -1;
+    return v < base ? v : -1;
+}
+
+// A character reference at text[i] ('&' then '#'): returns the number of
+// characters it takes (';' included), or 0 when it is no valid reference.
+// Up to seven characters may stand between '#' (or "#x") and ';'; all of them
+// must be digits of the base, and the value a Unicode scalar value.
+int ParseCharReference(const char* text, int i, int length, unsigned long* value)
+{
+    int p = i + 2;
+    int base = 10;
+    if (p < length && text[p] == 'x')
+    {
+        base = 16;
+        ++p;
+    }
+    const int digitsStart = p;
+    unsigned long v = 0;
+    while (p < length && p - digitsStart < 8 && text[p] != ';')
+    {
+        const int d = DigitValue(text[p], base);
+        if (d < 0)
+            return 0;
+        v = v * static_cast<unsigned long>(base) + static_cast<unsigned long>(d);
+        ++p;
+    }
+    if (p >= length || text[p] != ';' || p == digitsStart || p - digitsStart > 7)
+        return 0;
+    if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    *value = v;
+    return p - i + 1;
+}
+}  // namespace
+
+std::string DecodeEntities(const char* text, int length)
+{
+    std::string out;
+    if (text == nullptr)
+        return out;
+    if (length < 0)
+        length = static_cast<int>(std::strlen(text));
+    out.reserve(static_cast<size_t>(length));
+    int i = 0;
+    while (i < length)
+    {
+        const void* amp = std::memchr(text + i, '&', static_cast<size_t>(length - i));
+        if (amp == nullptr)
+        {
+            out.append(text + i, static_cast<size_t>(length - i));
+            break;
+        }
+        const int a = static_cast<int>(static_cast<const char*>(amp) - text);
+        out.append(text + i, static_cast<size_t>(a - i));
+        i = a;
+        if (a + 1 < length && text[a + 1] == '#')
+        {
+            unsigned long value = 0;
+            if (const int taken = ParseCharReference(text, a, length, &value))
+            {
+                AppendUtf8(out, value);
+                i = a + taken;
+                continue;
+            }
+        }
+        else
+        {
+            bool replaced = false;
+            for (const NamedEntity& e : kEntities)
+            {
+                if (a + 1 + e.length <= length && std::memcmp(text + a + 1, e.name, static_cast<size_t>(e.length)) == 0)
+                {
+                    out += e.character;
+                    i = a + 1 + e.length;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (replaced)
+                continue;
+        }
+        out += '&';
+        i = a + 1;
+    }
+    return out;
+}
