@@ -64,38 +64,103 @@ void CZQR_KalvorDlg::AddBuiltInInterfaces() {
     // The default password's Base64 text, which the list click replaces with the typed password's.
     const CString defaultPassword = DefaultPasswordBase64();
 
-    const CString setDateAndTimeBody = OneLineFrame(frames, "<time><timezoneInfo><timeZone><![CDATA[CST-8]]></timeZone></timezoneInfo><synchronizeInfo><type>manually</type><currentTime><![CDATA[2024-08-21 15:05:31]]></currentTime></synchronizeInfo></time></config>");
+    const CString setDateAndTimeBody = OneLineFrame(frames,
+        "<time><timezoneInfo><timeZone><![CDATA[CST-8]]></timeZone></timezoneInfo><synchronizeInfo>"
+        "<type>manually</type><currentTime><![CDATA[2024-08-21 15:05:31]]></currentTime>"
+        "</synchronizeInfo></time></config>");
     const CString updateStateBody =
         OneLineFrame(frames, CString("<upgradeInfo><upgradeState>start</upgradeState><md5sumBuffer><![CDATA[") +
                                  kSampleFirmwareMd5 + "]]></md5sumBuffer></upgradeInfo></config>");
-    const CString getSnapshotByTimeBody = OneLineFrame(frames, "<search><time><![CDATA[2025-02-05 10:56:19]]></time><length>10</length></search></config>");
-    const CString addPrivacyMaskConfigBody = OneLineFrame(frames, "<privacyMask type=\"list\" count=\"1\"><switch>true</switch><rectangle><X>102</X><Y>136</Y><width>116</width><height>48</height></rectangle></privacyMask></config>");
-    const CString modifyPrivacyMaskConfigBody = OneLineFrame(frames, "<privacyMask><id></id><switch>true</switch><rectangle><X>102</X><Y>136</Y><width>116</width><height>48</height></rectangle></privacyMask></config>");
-    const CString deletePrivacyMaskConfigBody = OneLineFrame(frames, "<privacyMask><id>1</id></privacyMask></config>");
+    const CString getSnapshotByTimeBody = OneLineFrame(frames,
+        "<search><time><![CDATA[2025-02-05 10:56:19]]></time><length>10</length></search></config>");
+    const CString addPrivacyMaskConfigBody = OneLineFrame(frames,
+        "<privacyMask type=\"list\" count=\"1\"><switch>true</switch><rectangle><X>102</X><Y>136</Y>"
+        "<width>116</width><height>48</height></rectangle></privacyMask></config>");
+    const CString modifyPrivacyMaskConfigBody = OneLineFrame(frames,
+        "<privacyMask><id></id><switch>true</switch><rectangle><X>102</X><Y>136</Y><width>116</width>"
+        "<height>48</height></rectangle></privacyMask></config>");
+    const CString deletePrivacyMaskConfigBody = OneLineFrame(frames,
+        "<privacyMask><id>1</id></privacyMask></config>");
     const CString ptzControlBody = WithHeader(frames.actionInfoHeader, "%s<speed>4</speed>\r\n</actionInfo>");
     const CString ptzGotoPresetBody = WithHeader(frames.presetInfoHeader, "%s<id>2</id>\r\n</presetInfo>");
     const CString ptzRunCruiseBody = WithHeader(frames.cruiseInfoHeader, "%s<id>2</id>\r\n</cruiseInfo>");
-    const CString ptzAddPresetBody = WithHeader(frames.presetInfoHeader, "%s<id>1</id><name>p1</name>\r\n</presetInfo>");
-    const CString ptzModifyPresetNameBody = WithHeader(frames.presetInfoHeader, "%s<id>1</id>\r\n\t<name>aa1</name>\r\n</presetInfo>");
+    const CString ptzAddPresetBody = WithHeader(frames.presetInfoHeader,
+        "%s<id>1</id><name>p1</name>\r\n"
+        "</presetInfo>");
+    const CString ptzModifyPresetNameBody = WithHeader(frames.presetInfoHeader,
+        "%s<id>1</id>\r\n"
+        "\t<name>aa1</name>\r\n"
+        "</presetInfo>");
     const CString ptzDeletePresetBody = WithHeader(frames.presetInfoHeader, "%s<id>1</id>\r\n</presetInfo>");
     const CString ptzModifyPresetPositionBody = WithHeader(frames.presetInfoHeader, "%s<id>3</id>\r\n</presetInfo>");
     const CString ptzGetCruiseBody = WithHeader(frames.cruiseInfoHeader, "%s<id>1</id>\r\n</cruiseInfo>");
-    const CString ptzAddCruiseBody = WithHeader(frames.cruiseInfoHeader, "%s<name type=\"string\"><![CDATA[c2]]></name>\r\n\t<presetInfo>\r\n\t\t<item id=\"2\">\r\n\t\t\t<speed>5</speed>\r\n\t\t\t<holdTime>5</holdTime>\r\n\t\t</item>\r\n\t</presetInfo>\r\n</cruiseInfo>");
-    const CString ptzModifyCruiseBody = WithHeader(frames.cruiseInfoHeader, "%s<name type=\"string\"><![CDATA[c2]]></name>\r\n\t<id>1</id>\r\n\t<presetInfo>\r\n\t\t<item id=\"2\">\r\n\t\t\t<speed>5</speed>\r\n\t\t\t<holdTime>5</holdTime>\r\n\t\t</item>\r\n\t</presetInfo>\r\n</cruiseInfo>");
-    const CString manualAlarmOutBody = WithHeader(frames.configHeader, "%s<action>\r\n\t\t<status>true</status>\r\n\t</action>\r\n</config>");
-    const CString alarmOutputControlBody = WithHeader(frames.configHeader, "%s<switch id=\"1\">true</switch><alarmOutputType>io</alarmOutputType><id>1</id></config>");
-    const CString addCustomizeAudioAlarmBody = WithHeader(frames.configHeader, "%s<addAudioAlarm><audioName><![CDATA[welcome]]></audioName><audioFileSize>123</audioFileSize><audioFileData><![CDATA[base64encodeData]]></audioFileData></addAudioAlarm></config>");
-    const CString deleteCustomizeAudioAlarmBody = WithHeader(frames.configHeader, "%s<deleteAudioAlarm><id>101</id></deleteAudioAlarm></config>");
-    const CString auditionAudioAlarmBody = WithHeader(frames.configHeader, "%s<auditionAudioAlarm><languageType>en-us</languageType><audioType>2</audioType></auditionAudioAlarm></config>");
-    const CString searchByTimeBody = WithHeader(frames.configHeader, "%s <search><recTypes count = \"5\"><item>manual</item><item>schedule</item><item>motion</item><item>sensor</item><item>intel detection</item></recTypes><starttime><![CDATA[2024-09-30 00:00:00]]></starttime><endtime><![CDATA[2024-10-30 23:59:59]]></endtime></search></config>");
-    const CString modifyPasswordBody =
-        WithHeader(frames.configHeader, CString("%s<userPassword>\r\n\t\t<oldPassword><![CDATA[") + defaultPassword +
-                                            "]]></oldPassword>\r\n\t\t<password><![CDATA[" + defaultPassword +
-                                            "]]></password>\r\n\t</userPassword>\r\n</config>");
-    const CString addIntegrateUserBody =
-        WithHeader(frames.configHeader, CString("%s<user>\r\n\t\t<userType>advance</userType>\r\n\t\t<userName><![CDATA[admin]]></userName>\r\n\t\t<password><![CDATA[") +
-                                            kSampleNewUserPasswordBase64 + "]]></password></user></config>");
-    const CString setScheduleConfigBody = WithHeader(frames.configHeader, "%s<schedule>\r\n\t\t<object type = \"list\" count = \"3\">\r\n\t\t<item>cdd</item>\r\n\t\t<item>cpc</item>\r\n\t\t<item>vfd</item>\r\n\t\t</object>\r\n\t\t<weekly type = \"list\" count = \"1\">\r\n\t\t<item>\r\n\t\t<startTime><![CDATA[00:00]]></startTime>\r\n\t\t<endTime><![CDATA[23:59]]></endTime>\r\n\t\t<day>sunday</day></item></weekly>\r\n\t\t<yearly type = \"list\" maxCount = \"31\" count = \"1\"><item><startTime><![CDATA[00:00]]></startTime><endTime><![CDATA[23:59]]></endTime><date><![CDATA[05-12]]></date></item></yearly>\r\n\t</schedule>\r\n</config>");
+    const CString ptzAddCruiseBody = WithHeader(frames.cruiseInfoHeader,
+        "%s<name type=\"string\"><![CDATA[c2]]></name>\r\n"
+        "\t<presetInfo>\r\n"
+        "\t\t<item id=\"2\">\r\n"
+        "\t\t\t<speed>5</speed>\r\n"
+        "\t\t\t<holdTime>5</holdTime>\r\n"
+        "\t\t</item>\r\n"
+        "\t</presetInfo>\r\n"
+        "</cruiseInfo>");
+    const CString ptzModifyCruiseBody = WithHeader(frames.cruiseInfoHeader,
+        "%s<name type=\"string\"><![CDATA[c2]]></name>\r\n"
+        "\t<id>1</id>\r\n"
+        "\t<presetInfo>\r\n"
+        "\t\t<item id=\"2\">\r\n"
+        "\t\t\t<speed>5</speed>\r\n"
+        "\t\t\t<holdTime>5</holdTime>\r\n"
+        "\t\t</item>\r\n"
+        "\t</presetInfo>\r\n"
+        "</cruiseInfo>");
+    const CString manualAlarmOutBody = WithHeader(frames.configHeader,
+        "%s<action>\r\n"
+        "\t\t<status>true</status>\r\n"
+        "\t</action>\r\n"
+        "</config>");
+    const CString alarmOutputControlBody = WithHeader(frames.configHeader,
+        "%s<switch id=\"1\">true</switch><alarmOutputType>io</alarmOutputType><id>1</id></config>");
+    const CString addCustomizeAudioAlarmBody = WithHeader(frames.configHeader,
+        "%s<addAudioAlarm><audioName><![CDATA[welcome]]></audioName><audioFileSize>123</audioFileSize>"
+        "<audioFileData><![CDATA[base64encodeData]]></audioFileData></addAudioAlarm></config>");
+    const CString deleteCustomizeAudioAlarmBody = WithHeader(frames.configHeader,
+        "%s<deleteAudioAlarm><id>101</id></deleteAudioAlarm></config>");
+    const CString auditionAudioAlarmBody = WithHeader(frames.configHeader,
+        "%s<auditionAudioAlarm><languageType>en-us</languageType><audioType>2</audioType>"
+        "</auditionAudioAlarm></config>");
+    const CString searchByTimeBody = WithHeader(frames.configHeader,
+        "%s <search><recTypes count = \"5\"><item>manual</item><item>schedule</item><item>motion</item>"
+        "<item>sensor</item><item>intel detection</item></recTypes><starttime>"
+        "<![CDATA[2024-09-30 00:00:00]]></starttime><endtime><![CDATA[2024-10-30 23:59:59]]></endtime>"
+        "</search></config>");
+    const CString modifyPasswordBody = WithHeader(frames.configHeader,
+        CString("%s<userPassword>\r\n"
+                "\t\t<oldPassword><![CDATA[") + defaultPassword + "]]></oldPassword>\r\n"
+                "\t\t<password><![CDATA[" + defaultPassword + "]]></password>\r\n"
+                "\t</userPassword>\r\n"
+                "</config>");
+    const CString addIntegrateUserBody = WithHeader(frames.configHeader,
+        CString("%s<user>\r\n"
+                "\t\t<userType>advance</userType>\r\n"
+                "\t\t<userName><![CDATA[admin]]></userName>\r\n"
+                "\t\t<password><![CDATA[") + kSampleNewUserPasswordBase64 + "]]></password></user></config>");
+    const CString setScheduleConfigBody = WithHeader(frames.configHeader,
+        "%s<schedule>\r\n"
+        "\t\t<object type = \"list\" count = \"3\">\r\n"
+        "\t\t<item>cdd</item>\r\n"
+        "\t\t<item>cpc</item>\r\n"
+        "\t\t<item>vfd</item>\r\n"
+        "\t\t</object>\r\n"
+        "\t\t<weekly type = \"list\" count = \"1\">\r\n"
+        "\t\t<item>\r\n"
+        "\t\t<startTime><![CDATA[00:00]]></startTime>\r\n"
+        "\t\t<endTime><![CDATA[23:59]]></endTime>\r\n"
+        "\t\t<day>sunday</day></item></weekly>\r\n"
+        "\t\t<yearly type = \"list\" maxCount = \"31\" count = \"1\"><item><startTime><![CDATA[00:00]]>"
+        "</startTime><endTime><![CDATA[23:59]]></endTime><date><![CDATA[05-12]]></date></item>"
+        "</yearly>\r\n"
+        "\t</schedule>\r\n"
+        "</config>");
 
     // System
     AddInterface(0, "GetSupportedAPIs", "", "", 0, 0);

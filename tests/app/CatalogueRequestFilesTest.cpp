@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ struct NameCase {
     const char* correspondingInterface;
     int appendChannel;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << '"' << c.name << '"'; }
 
 class RequestFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -45,7 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"&", "", "", 0},
                       NameCase{"", "", "", 0},                                                 // the file ".xml"
                       NameCase{"Get&", "Get", "", 0},                                          // empty twin
-                      NameCase{"Get_", "Get", "", 1}));
+                      NameCase{"Get_", "Get", "", 1}),
+    // Readable test names: the index, then the name with "&" and "_" spelled out.
+    [](const ::testing::TestParamInfo<NameCase>& info) {
+        std::string label = "Case" + std::to_string(info.index) + "_";
+        for (const char* c = info.param.name; *c; ++c)
+            label += *c == '&' ? std::string("Amp") : *c == '_' ? std::string("Under") : std::string(1, *c);
+        return label;
+    });
 
 // A temporary folder removed with everything in it when the test ends.
 class TempFolder {
