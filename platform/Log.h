@@ -26,6 +26,11 @@ protected:
 
 extern "C" __attribute__((visibility("default"))) kalvor::ILogger* GetLogInstance();
 
+// A logger of its own that appends to path (empty: stderr) with the given
+// threshold, for tools and tests; release it with DestroyFileLogger.
+extern "C" __attribute__((visibility("default"))) kalvor::ILogger* CreateFileLogger(const char* path, int threshold);
+extern "C" __attribute__((visibility("default"))) void DestroyFileLogger(kalvor::ILogger* logger);
+
 // Asks for the threshold first, so that the arguments are only evaluated for lines that are written.
 #define KALVOR_LOG(level, ...)                                                                 \
     do {                                                                                       \

@@ -6,12 +6,23 @@
 #include <cwchar>
 #include <cwctype>
 #include <langinfo.h>
+#include <locale.h>
+#include <wctype.h>
 
 namespace kalvor {
 
 namespace {
 
 constexpr wchar_t kReplacement = 0xFFFD;
+
+// Letter case of every Unicode letter, whatever the process's locale is: the
+// C.UTF-8 tables when the system has them, the current locale's otherwise.
+wint_t FoldCase(wchar_t c)
+{
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    const wint_t wc = static_cast<wint_t>(c);
+    return unicode ? towlower_l(wc, unicode) : std::towlower(wc);
+}
 
 bool IsAscii(const std::string& text)
 {
@@ -158,7 +169,7 @@ bool EqualsNoCaseUtf8(const std::string& a, const std::string& b)
     const std::wstring wa = Utf8ToWideText(a), wb = Utf8ToWideText(b);
     if (wa.size() != wb.size()) return false;
     for (size_t i = 0; i < wa.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(wa[i])) != std::towlower(static_cast<wint_t>(wb[i]))) return false;
+        if (FoldCase(wa[i]) != FoldCase(wb[i])) return false;
     return true;
 }
 

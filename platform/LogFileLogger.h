@@ -1,0 +1,43 @@
+// The file logger behind GetLogInstance: one line per write, appended to a
+// log file, with time, thread, level, file:line and method.
+#pragma once
+
+#include "Log.h"
+
+#include <mutex>
+#include <string>
+
+namespace kalvor {
+
+class __attribute__((visibility("default"))) FileLogger final : public ILogger {
+public:
+    // An empty path, or a file that cannot be opened, sends lines to stderr.
+    FileLogger(std::string path, int threshold);
+    ~FileLogger();
+    FileLogger(const FileLogger&) = delete;
+    FileLogger& operator=(const FileLogger&) = delete;
+
+    int GetLevel() override { return threshold_; }
+    void Write(const char* file, int line, int level, const char* method, const char* format, ...) override
+        __attribute__((format(printf, 6, 7)));
+    void WriteV(const char* file, int line, int level, const char* method, const char* format,
+                va_list args) override;
+
+    // The text of one entry, line end included (exposed for tests).
+    static std::string FormatEntry(const char* file, int line, int level, const char* method,
+                                   const std::string& message);
+
+private:
+    void Append(const std::string& entry);
+
+    const std::string path_;
+    const int threshold_;
+    std::mutex mutex_;
+    int fd_ = -1;
+    bool openTried_ = false;
+};
+
+// The threshold a settings text gives: 1, 2 or 3; anything else gives 2.
+__attribute__((visibility("default"))) int ParseLogThreshold(const std::string& text);
+
+}  // namespace kalvor

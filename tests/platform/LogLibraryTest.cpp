@@ -1,0 +1,146 @@
+#include "Log.h"
+#include "LogFileLogger.h"
+
+#include "platform/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+using kalvortest::ReadFile;
+using kalvortest::ScratchFolder;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct LoggerDeleter {
+    void operator()(kalvor::ILogger* logger) const { DestroyFileLogger(logger); }
+};
+using LoggerPtr = std::unique_ptr<kalvor::ILogger, LoggerDeleter>;
+
+}  // namespace
+
+TEST(LogLibrary, ThresholdRuleTable)
+{
+    for (int threshold = 1; threshold <= 3; ++threshold) {
+        ScratchFolder dir;
+        LoggerPtr logger(CreateFileLogger((dir / "t.log").c_str(), threshold));
+        ASSERT_TRUE(logger);
+        EXPECT_EQ(logger->GetLevel(), threshold);
+        for (int level = 1; level <= 3; ++level) logger->Write("f.cpp", level, level, "M", "level %d", level);
+        const auto lines = Lines(ReadFile(dir / "t.log"));
+        ASSERT_EQ(lines.size(), static_cast<size_t>(4 - threshold));
+        // A line is written exactly when threshold <= level.
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_NE(lines[i].find("level " + std::to_string(threshold + static_cast<int>(i))), std::string::npos);
+    }
+}
+
+TEST(LogLibrary, LineNamesTimeThreadLevelPlaceAndMethod)
+{
+    ScratchFolder dir;
+    LoggerPtr logger(CreateFileLogger((dir / "t.log").c_str(), 1));
+    logger->Write("ZQR_KalvorDlg.cpp", 120, kalvor::LOG_ERROR, "OnInitDialog", "WSAStartup failed %d", 10093);
+    const std::string text = ReadFile(dir / "t.log");
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] ERROR )"
+                                                  R"(ZQR_KalvorDlg\.cpp:120 OnInitDialog: WSAStartup failed 10093\n)")))
+        << text;
+    EXPECT_EQ(kalvortest::FileMode(dir / "t.log"), 0600u);
+}
+
+TEST(LogLibrary, MessagesCannotForgeLinesOrDriveTheTerminal)
+{
+    const std::string entry =
+        kalvor::FileLogger::FormatEntry("f\n.cpp", 1, 1, "M", "recv data:\r\nHTTP/1.1 200 OK\n\x1b[31mred\n");
+    EXPECT_NE(entry.find("f\\x0A.cpp:1 M: recv data:\n\tHTTP/1.1 200 OK\n\t\\x1B[31mred\n"), std::string::npos)
+        << entry;
+}
+
+TEST(LogLibrary, LongMessagesAreWhole)
+{
+    ScratchFolder dir;
+    LoggerPtr logger(CreateFileLogger((dir / "t.log").c_str(), 1));
+    const std::string big(100000, 'x');
+    logger->Write("f.cpp", 1, 3, "M", "%s|end", big.c_str());
+    EXPECT_NE(ReadFile(dir / "t.log").find(big + "|end\n"), std::string::npos);
+}
+
+TEST(LogLibrary, TwoThreadsNeverInterleaveWithinALine)
+{
+    ScratchFolder dir;
+    LoggerPtr logger(CreateFileLogger((dir / "t.log").c_str(), 1));
+    constexpr int kPerThread = 500;
+    auto writer = [&](char mark) {
+        const std::string payload(300, mark);
+        for (int i = 0; i < kPerThread; ++i) logger->Write("f.cpp", i, 2, "W", "%s", payload.c_str());
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    const auto lines = Lines(ReadFile(dir / "t.log"));
+    ASSERT_EQ(lines.size(), 2u * kPerThread);
+    for (const auto& line : lines) {
+        const size_t colon = line.rfind(": ");
+        ASSERT_NE(colon, std::string::npos);
+        const std::string payload = line.substr(colon + 2);
+        EXPECT_TRUE(payload == std::string(300, 'a') || payload == std::string(300, 'b')) << line;
+    }
+}
+
+TEST(LogLibrary, ThresholdSettingParsing)
+{
+    struct Case {
+        const char* text;
+        int threshold;
+    } cases[] = {{"1", 1}, {" 3 ", 3}, {"2", 2}, {"", 2}, {"0", 2}, {"4", 2}, {"x", 2}, {"11", 2}};
+    for (const Case& c : cases) EXPECT_EQ(kalvor::ParseLogThreshold(c.text), c.threshold) << c.text;
+}
+
+// The process logger is made once: each case runs in a child process of its own.
+TEST(LogLibrary, ProcessLoggerTakesThresholdFromSettingsAndWritesBesideThem)
+{
+    ScratchFolder dir;
+    const std::string folder = dir / "cfg/ZQR";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    kalvortest::WriteFile(folder + "/platform_tests.ini", "[LOG]\nLogLevel=1\n");
+    EXPECT_EXIT(
+        {
+            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+            KALVOR_LOG(kalvor::LOG_TRACE, "trace %s", "shown");
+            _exit(GetLogInstance()->GetLevel() == 1 && GetLogInstance() == GetLogInstance() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_NE(ReadFile(folder + "/platform_tests.log").find("TRACE LogLibraryTest.cpp:"), std::string::npos);
+}
+
+TEST(LogLibrary, ProcessLoggerDefaultsToWarnings)
+{
+    ScratchFolder dir;
+    EXPECT_EXIT(
+        {
+            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+            bool evaluated = false;
+            auto touch = [&] {
+                evaluated = true;
+                return 1;
+            };
+            KALVOR_LOG(kalvor::LOG_TRACE, "trace %d", touch());  // below the threshold: arguments untouched
+            KALVOR_LOG(kalvor::LOG_WARNING, "warning %d", 2);
+            _exit(!evaluated && GetLogInstance()->GetLevel() == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const auto lines = Lines(ReadFile(dir / "cfg/ZQR/platform_tests.log"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("WARN  LogLibraryTest.cpp:"), std::string::npos);
+    EXPECT_NE(lines[0].find(": warning 2"), std::string::npos);
+}
