@@ -1,0 +1,277 @@
+// Input a device or a broken server might send: very long tags, deep nesting,
+// many unended elements, cut-off constructs and random tag soup.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "XmlDocument.h"
+#include "XmlIndexCheck.h"
+
+namespace
+{
+TEST(XmlHostile, LongTagsKeepExactLengths)
+{
+    const std::string name(600, 'n');
+    const std::string attr(1 << 21, 'v');
+    const std::string text = "<r><" + name + " a='" + attr + "'>x</" + name + "></r>";
+    CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
+    ASSERT_TRUE(doc.CheckWellFormed());
+    const ElemRecord& e = doc.GetRecord(2);
+    EXPECT_EQ(e.startTagLength, static_cast<int>(name.size() + attr.size() + 7));
+    EXPECT_EQ(e.endTagLength, static_cast<int>(name.size() + 3));
+    EXPECT_EQ(e.End(), static_cast<int>(text.size()) - 4);
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.FindElement(name.c_str()));
+    EXPECT_EQ(doc.GetElementData(), "x");
+    EXPECT_EQ(doc.GetAttribute("a").size(), attr.size());
+    EXPECT_EQ(doc.GetInnerMarkup(2), "x");
+}
+
+// An HTML error page: many <br> that are never ended.
+TEST(XmlHostile, ManyUnendedElementsRecoverInLinearTime)
+{
+    const int count = 200000;
+    std::string text = "<html><body>";
+    for (int i = 0; i < count; ++i)
+        text += "<br>line";
+    text += "</body></html>";
+    const auto begin = std::chrono::steady_clock::now();
+    CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_LT(seconds, 10.0);  // quadratic recovery takes minutes here
+    EXPECT_EQ(doc.GetResultText(), "End tag 'body' at offset " + std::to_string(text.size() - 13) +
+                                       " does not match start tag 'br' at offset " +
+                                       std::to_string(12 + 8 * (count - 1)));
+    const int body = 2;
+    int n = 0;
+    int prev = 0;
+    for (int e = doc.GetRecord(body).firstChild; e != 0; e = doc.GetRecord(e).nextSibling)
+    {
+        const ElemRecord& r = doc.GetRecord(e);
+        ASSERT_EQ(r.parent, body);
+        ASSERT_EQ(r.Level(), 2);
+        ASSERT_TRUE(r.flags & ELEM_NO_END_TAG);
+        ASSERT_EQ(r.length, 4);
+        ASSERT_EQ((r.flags & ELEM_FIRST_CHILD) != 0, n == 0);
+        if (n > 0)
+            ASSERT_EQ(r.prevSibling, prev);
+        prev = e;
+        ++n;
+    }
+    EXPECT_EQ(n, count);
+    EXPECT_EQ(doc.GetRecord(doc.GetRecord(body).firstChild).prevSibling, prev);
+    EXPECT_FALSE(doc.GetRecord(body).flags & ELEM_NO_END_TAG);
+}
+
+TEST(XmlHostile, DeepLevelsSaturate)
+{
+    const int depth = 70000;
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
+    ASSERT_TRUE(doc.CheckWellFormed());
+    const ElemRecord& deepest = doc.GetRecord(depth);
+    EXPECT_EQ(deepest.Level(), 0xFFFF);
+    EXPECT_EQ(deepest.flags & ~ELEM_LEVEL_MASK, ELEM_FIRST_CHILD);
+    EXPECT_EQ(doc.GetRecord(1000).Level(), 999);
+    // Adding under the deepest element keeps the saturated level.
+    CXmlDocument copy(doc);
+    for (int i = 0; i < depth; ++i)
+        ASSERT_TRUE(copy.FindElement(nullptr) && copy.EnterElement());
+    ASSERT_TRUE(copy.AddElement("z", "", EDIT_NO_BREAK));
+    EXPECT_EQ(copy.GetRecord(copy.GetMainPos()).Level(), 0xFFFF);
+    EXPECT_EQ(copy.GetRecord(copy.GetMainPos()).flags & ~ELEM_LEVEL_MASK, ELEM_FIRST_CHILD);
+}
+
+TEST(XmlHostile, CutOffConstructsStayInsideTheText)
+{
+    const char* texts[] = {"<", "<a", "<a x='", "<a></", "<!", "<!-", "<!--", "<!---", "<![", "<![C", "<![CDATA[",
+                           "<![CDATA[]]", "<?", "<?x ?", "<!DOCTYPE", "<!DOCTYPE [<!--", "<!E", "&#", "<a>&#x1",
+                           "<a b='>", "<a/", "<a>]]>", "<a><!-->-->"};
+    for (const char* t : texts)
+    {
+        CXmlDocument doc(t, -1);
+        EXPECT_FALSE(doc.CheckWellFormed()) << t;
+        const int size = static_cast<int>(doc.GetDocumentText().size());
+        for (int e = 1; e < doc.GetElementCount(); ++e)
+        {
+            const ElemRecord& r = doc.GetRecord(e);
+            EXPECT_GE(r.start, 0);
+            EXPECT_LE(r.End(), size) << t;
+            EXPECT_GE(r.ContentLength(), 0) << t;
+        }
+        for (int mask : {0, static_cast<int>(XML_NODE_COMMENT), static_cast<int>(XML_NODE_CDATA)})
+        {
+            CXmlDocument walk(doc);
+            int steps = 0;
+            while (int type = walk.SeekNode(mask))
+            {
+                EXPECT_LE(walk.GetNodeOffset() + walk.GetNodeLength(), size);
+                walk.GetElementData(walk.GetMainPos());
+                walk.GetNodeName();
+                if (type == XML_NODE_ELEMENT)
+                    walk.EnterElement();
+                ASSERT_LT(++steps, 100);
+            }
+        }
+    }
+}
+
+TEST(XmlHostile, EmbeddedNulEndsTheScan)
+{
+    const std::string text("<r>a\0<b/></r>", 13);
+    CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
+    EXPECT_EQ(doc.GetDocumentText().size(), 13u);
+    EXPECT_EQ(doc.GetRecord(0).length, 13);
+    EXPECT_EQ(doc.GetResultText(), "Element 'r' at offset 0 not ended");
+}
+
+// A plain model of the recovery rules: children are handed up one by one.
+struct ModelElement
+{
+    int start = 0, length = 0, stl = 0, etl = 0, parent = 0, flags = 0;
+    std::vector<int> children;
+};
+
+std::vector<ModelElement> ModelParse(const std::string& text)
+{
+    std::vector<ModelElement> model(1);
+    std::vector<int> open;
+    std::vector<std::string> names;
+    TagCursor cursor(text, 0);
+    NodeToken token;
+    auto current = [&]() { return open.empty() ? 0 : open.back(); };
+    auto closeUnended = [&]() {
+        const int u = open.back();
+        open.pop_back();
+        names.pop_back();
+        ModelElement& m = model[static_cast<size_t>(u)];
+        m.flags |= ELEM_NO_END_TAG;
+        m.length = m.stl;
+        m.etl = 0;
+        const int up = current();
+        if (m.flags & ELEM_CONTENT_ERROR)
+        {
+            m.flags &= ~ELEM_CONTENT_ERROR;
+            model[static_cast<size_t>(up)].flags |= ELEM_CONTENT_ERROR;
+        }
+        for (int c : std::vector<int>(m.children))
+        {
+            model[static_cast<size_t>(c)].parent = up;
+            model[static_cast<size_t>(up)].children.push_back(c);
+        }
+        model[static_cast<size_t>(u)].children.clear();
+    };
+    for (;;)
+    {
+        const int kind = CXmlDocument::ScanNode(cursor, token);
+        if (kind == SCAN_START_TAG)
+        {
+            ModelElement m;
+            m.start = token.start;
+            m.stl = m.length = token.length;
+            m.parent = current();
+            model.push_back(m);
+            const int e = static_cast<int>(model.size()) - 1;
+            model[static_cast<size_t>(m.parent)].children.push_back(e);
+            if (!(token.flags & TOKEN_EMPTY_ELEMENT))
+            {
+                open.push_back(e);
+                names.push_back(token.text);
+            }
+        }
+        else if (kind == SCAN_END_TAG)
+        {
+            int k = static_cast<int>(open.size()) - 1;
+            while (k >= 0 && !cursor.TokenNameMatches(names[static_cast<size_t>(k)].c_str()))
+                --k;
+            if (k < 0)
+            {
+                model[0].flags |= ELEM_PARSE_ERROR;
+                model[static_cast<size_t>(current())].flags |= ELEM_CONTENT_ERROR;
+                continue;
+            }
+            ModelElement& m = model[static_cast<size_t>(open[static_cast<size_t>(k)])];
+            m.length = token.start + token.length - m.start;
+            m.etl = token.length;
+            if (k + 1 < static_cast<int>(open.size()))
+                model[0].flags |= ELEM_PARSE_ERROR;
+            while (static_cast<int>(open.size()) > k + 1)
+                closeUnended();
+            open.pop_back();
+            names.pop_back();
+        }
+        else if (kind == SCAN_MALFORMED)
+        {
+            model[0].flags |= ELEM_PARSE_ERROR;
+            model[static_cast<size_t>(current())].flags |= ELEM_CONTENT_ERROR;
+        }
+        else if (kind == SCAN_END_OF_TEXT)
+        {
+            if (!open.empty())
+                model[0].flags |= ELEM_PARSE_ERROR;
+            while (!open.empty())
+                closeUnended();
+            break;
+        }
+    }
+    return model;
+}
+
+TEST(XmlHostile, RecoveryMatchesThePlainModelOnTagSoup)
+{
+    std::mt19937 rng(12345);
+    const char* pieces[] = {"<a>", "<b>", "<a x='1'>", "</a>", "</b>", "</c>", "<c/>", "t", " ", "<1>", "<!--k-->",
+                            "<![CDATA[d]]>", "<b/>", "<?p?>", "<a[1]>", "</a[1]>"};
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string text;
+        const int n = static_cast<int>(rng() % 40);
+        for (int i = 0; i < n; ++i)
+            text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
+        const std::vector<ModelElement> model = ModelParse(text);
+        ASSERT_EQ(static_cast<int>(model.size()), text.empty() ? 1 : doc.GetElementCount()) << text;
+        for (size_t e = 0; e < model.size(); ++e)
+        {
+            const ModelElement& m = model[e];
+            const ElemRecord& r = doc.GetRecord(static_cast<int>(e));
+            const int mask = ELEM_NO_END_TAG | ELEM_CONTENT_ERROR | ELEM_PARSE_ERROR;
+            ASSERT_EQ(r.flags & mask, m.flags & mask) << e << " in " << text;
+            if (e == 0)
+                continue;
+            ASSERT_EQ(r.start, m.start) << text;
+            ASSERT_EQ(r.length, m.length) << text;
+            ASSERT_EQ(r.startTagLength, m.stl) << text;
+            ASSERT_EQ(r.endTagLength, m.etl) << text;
+            ASSERT_EQ(r.parent, m.parent) << text;
+            const std::vector<int>& siblings = model[static_cast<size_t>(m.parent)].children;
+            const bool first = !siblings.empty() && siblings.front() == static_cast<int>(e);
+            ASSERT_EQ((r.flags & ELEM_FIRST_CHILD) != 0, first) << text;
+        }
+        for (size_t e = 0; e < model.size(); ++e)
+        {
+            std::vector<int> chain;
+            for (int c = doc.GetRecord(static_cast<int>(e)).firstChild; c != 0; c = doc.GetRecord(c).nextSibling)
+                chain.push_back(c);
+            ASSERT_EQ(chain, model[e].children) << e << " in " << text;
+            if (!chain.empty())
+                ASSERT_EQ(doc.GetRecord(chain.front()).prevSibling, chain.back());
+            for (size_t i = 1; i < chain.size(); ++i)
+                ASSERT_EQ(doc.GetRecord(chain[i]).prevSibling, chain[i - 1]);
+            for (int c : chain)
+            {
+                const int expected = e == 0 ? 0 : doc.GetRecord(static_cast<int>(e)).Level() + 1;
+                ASSERT_EQ(doc.GetRecord(c).Level(), expected) << text;
+            }
+        }
+    }
+}
+}  // namespace
