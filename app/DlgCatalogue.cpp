@@ -105,7 +105,7 @@ void CZQR_KalvorDlg::InitInterfaceList() {
     }
 
     OnCbnSelchangeComboModules();
-    UpdateData(false);
+    WriteBackKeepingModuleSelection();
 }
 
 void CZQR_KalvorDlg::OnCbnSelchangeComboModules() {
@@ -132,7 +132,18 @@ void CZQR_KalvorDlg::OnCbnSelchangeComboModules() {
                 view.ListInsertItem(IDC_LIST_INTERFACE, item++, entry.interfaceName);
         }
     }
+    WriteBackKeepingModuleSelection();
+}
+
+// Writing the module name back selects the first item whose text begins with
+// it. When an earlier item shares that beginning ("Alarm" before "Alarms"),
+// the combo would show a module other than the one listed, and the next read
+// of the module name would take the other folder; so the chosen item stays.
+void CZQR_KalvorDlg::WriteBackKeepingModuleSelection() {
+    const int chosen = view.ComboGetCurSel(IDC_COMBO_MODULES);
     UpdateData(false);
+    if (view.ComboGetCurSel(IDC_COMBO_MODULES) != chosen)
+        view.ComboSetCurSel(IDC_COMBO_MODULES, chosen);
 }
 
 void CZQR_KalvorDlg::FindSubFolders(CString folder) {

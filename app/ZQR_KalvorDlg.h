@@ -55,6 +55,7 @@ public:
     void OnBnClickedButtonReset();
 
     // ---- interface catalogue ----
+    using API_INTERFACE = ::API_INTERFACE;   // one catalogue entry (ApiInterface.h)
     void AddInterface(int moduleId, CString interfaceName, CString correspondingInterface, CString xmlBody,
                       int appendChannel, int appendMotion);
     void InitInterfaceList();
@@ -62,6 +63,7 @@ public:
     void FindSubFolders(CString folder);
     void FindXmlFiles(CString folder);
     void AddBuiltInInterfaces();   // the built-in rows, in their order
+    void WriteBackKeepingModuleSelection();
 
     // ---- request composition ----
     void OnNMClickListInterface();

@@ -279,6 +279,35 @@ TEST_F(LongConnectionTest, WithoutFoldersTheLongConnectionListsNothing) {
     EXPECT_TRUE(Listed().empty());
 }
 
+// Module names that begin like an earlier one: the chosen item stays chosen.
+class PrefixNamedFoldersTest : public CatalogueDialogTest {
+protected:
+    void MakeRequestFiles() override {
+        WriteFile("protocol_short/Systemwide/GetWide.xml", "<config/>");
+        // Listed "Alarms", "alarm": the text of the second begins the first, ignoring case.
+        WriteFile("protocol_long/Alarms/SUBSCRIBE_SetSubscribe_test.xml", "<config>Alarms</config>");
+        WriteFile("protocol_long/alarm/SUBSCRIBE_GetAlarms_test.xml", "<config>alarm</config>");
+    }
+};
+
+TEST_F(PrefixNamedFoldersTest, ShortConnectionKeepsTheChosenModule) {
+    Texts listing = {"GetWide"};   // the folder shares id 0 with "System"
+    listing.insert(listing.end(), kSystemEntries.begin(), kSystemEntries.end());
+    EXPECT_EQ(Choose("System"), listing);
+    EXPECT_EQ(view->ComboGetCurSel(IDC_COMBO_MODULES), 1);
+    EXPECT_EQ(view->GetText(IDC_COMBO_MODULES), "System");
+}
+
+TEST_F(PrefixNamedFoldersTest, LongConnectionListsAndComposesFromTheChosenFolder) {
+    ASSERT_TRUE(view->Click(IDC_RADIO_LONG));
+    EXPECT_EQ(Choose("alarm"), (Texts{"SUBSCRIBE_GetAlarms_test"}));
+    EXPECT_EQ(view->ComboGetCurSel(IDC_COMBO_MODULES), 1);
+    ASSERT_TRUE(view->ClickListItem(IDC_LIST_INTERFACE, 0));
+    const std::string request = view->GetText(IDC_EDIT_REQUEST).str();
+    EXPECT_EQ(request.find("POST /GetAlarms HTTP/1.1\r\n"), 0u) << request;
+    EXPECT_NE(request.find("<config>alarm</config>"), std::string::npos) << request;
+}
+
 TEST_F(CatalogueDialogTest, RebuildResetsDigestToBasic) {
     ASSERT_TRUE(view->SelectCombo(IDC_COMBO_AUTH, 1));
     ASSERT_EQ(dlg->basicAuth, 0);
