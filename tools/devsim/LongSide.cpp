@@ -238,6 +238,7 @@ void LongSide::ReadLoop(std::shared_ptr<Connection> connection) {
         }
     }
     connection->closed = true;
+    ::shutdown(connection->fd, SHUT_RDWR);  // the peer sees the close now; the descriptor goes at reaping
     if (options.verbose) std::fprintf(stderr, "devsim long: client gone\n");
     changed.notify_all();
 }

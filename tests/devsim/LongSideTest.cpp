@@ -1,0 +1,278 @@
+// The simulator's long-connection side over a real loopback socket: framed
+// requests and their answers, the subscription address, pushed events.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <thread>
+
+#include "Base64.h"
+#include "DeviceSimulator.h"
+#include "TestClient.h"
+
+using devsim::DeviceSimulator;
+using devsim::EventSpec;
+using devsim::SimulatorOptions;
+using devsim_test::BodyOf;
+using devsim_test::HeaderOf;
+using devsim_test::RawClient;
+
+namespace {
+
+std::string Request(const std::string& interfaceName, const std::string& body) {
+    return "POST /" + interfaceName + " HTTP/1.1\r\nAuthorization: Basic YWRtaW46eA==\r\nUser-Agent: Kalvor\r\n"
+           "Host: 127.0.0.1  \r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: keep-alive\r\nKeep-Alive: 300 \r\n\r\n" + body;
+}
+
+const char kSubscribeBody[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<config version=\"2.0.0\" xmlns=\"urn:x\">\r\n"
+    "<serverAddress><![CDATA[http://127.0.0.1:1/]]></serverAddress><smartType>VFD_MATCH</smartType></config>";
+
+SimulatorOptions LongOnly() {
+    SimulatorOptions options;
+    options.password = "pw";
+    options.enableHttp = false;
+    return options;
+}
+
+// What the program's receiver reads from an answer.
+std::string ServerAddressOf(const std::string& text) {
+    const std::size_t name = text.find("serverAddress");
+    const std::size_t cdata = text.find("CDATA[", name);
+    const std::size_t end = text.find("]]>", cdata + 6);
+    if (name == std::string::npos || cdata == std::string::npos || end == std::string::npos) return "";
+    return text.substr(cdata + 6, end - cdata - 6);
+}
+
+class LongSideTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartWith(LongOnly()); }
+    void StartWith(SimulatorOptions options) {
+        sim.reset(new DeviceSimulator(std::move(options)));
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+        client.reset(new RawClient(sim->LongPort()));
+        ASSERT_TRUE(client->Connected());
+        ASSERT_TRUE(sim->WaitForLongClient(std::chrono::seconds(10)));
+    }
+    std::unique_ptr<DeviceSimulator> sim;
+    std::unique_ptr<RawClient> client;
+};
+
+TEST_F(LongSideTest, SubscribeIsAnsweredWithServerAddressInCdata) {
+    ASSERT_TRUE(client->Send(Request("SetSubscribe", kSubscribeBody)));
+    const std::string answer = client->ReadMessage();
+    ASSERT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+    EXPECT_EQ(std::stoul(HeaderOf(answer, "Content-Length")), BodyOf(answer).size());
+    const std::string address = ServerAddressOf(answer);
+    EXPECT_EQ(address, sim->SubscriptionAddress());
+    EXPECT_EQ(address.rfind("http://127.0.0.1:" + std::to_string(sim->LongPort()) + "/", 0), 0u) << address;
+    pugi::xml_document document;
+    EXPECT_TRUE(document.load_string(BodyOf(answer).c_str()));
+
+    ASSERT_TRUE(sim->WaitForRequests(devsim::Side::Long, 1, std::chrono::seconds(5)));
+    const auto requests = sim->Requests(devsim::Side::Long);
+    EXPECT_EQ(requests[0].path, "/SetSubscribe");
+    EXPECT_EQ(requests[0].body, kSubscribeBody);
+    EXPECT_EQ(requests[0].authorization, "Basic YWRtaW46eA==");
+}
+
+TEST_F(LongSideTest, RequestSplitAcrossWritesIsAnsweredOnceComplete) {
+    const std::string request = Request("GetSmartVfdConfig", "<?xml version=\"1.0\"?><config/>");
+    // Cut inside the request line, inside the empty line and inside the body.
+    const std::size_t headEnd = request.find("\r\n\r\n");
+    const std::size_t cuts[] = {5, headEnd + 2, headEnd + 10, request.size()};
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        ASSERT_TRUE(client->Send(request.substr(from, cut - from)));
+        from = cut;
+        if (cut < request.size()) {
+            // Nothing may be answered before the body is complete.
+            EXPECT_EQ(client->ReadMessage(std::chrono::milliseconds(100)), "");
+        }
+    }
+    const std::string answer = client->ReadMessage();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK", 0), 0u);
+    EXPECT_NE(answer.find("Succeed"), std::string::npos);
+}
+
+TEST_F(LongSideTest, TwoRequestsInOneWriteGetTwoAnswers) {
+    ASSERT_TRUE(client->Send(Request("SetSubscribe", kSubscribeBody) + Request("GetSubscribe", "")));
+    const std::string first = client->ReadMessage();
+    const std::string second = client->ReadMessage();
+    EXPECT_NE(ServerAddressOf(first), "");
+    EXPECT_NE(second.find("Succeed"), std::string::npos);
+    EXPECT_EQ(ServerAddressOf(second), "");
+}
+
+TEST_F(LongSideTest, RequestNamingAnUnknownSubscriptionGetsAnError) {
+    ASSERT_TRUE(client->Send(Request("SetSubscribe", kSubscribeBody)));
+    const std::string address = ServerAddressOf(client->ReadMessage());
+    ASSERT_FALSE(address.empty());
+
+    auto withAddress = [](const std::string& value) {
+        return "<?xml version=\"1.0\"?><config><serverAddress><![CDATA[" + value + "]]></serverAddress></config>";
+    };
+    ASSERT_TRUE(client->Send(Request("SetUnSubscribe", withAddress(address))));
+    EXPECT_NE(client->ReadMessage().find("Succeed"), std::string::npos);
+    ASSERT_TRUE(client->Send(Request("SetUnSubscribe", withAddress("http://127.0.0.1:1/x"))));
+    EXPECT_NE(client->ReadMessage().find("unknown serverAddress"), std::string::npos);
+}
+
+TEST_F(LongSideTest, OversizedRequestIsRefusedAndClosed) {
+    ASSERT_TRUE(client->Send("POST /SetSubscribe HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n"));
+    const std::string rest = client->ReadUntilClosed(std::chrono::seconds(10));
+    EXPECT_EQ(rest.rfind("HTTP/1.1 413", 0), 0u) << rest;
+}
+
+struct PushCase {
+    const char* type;
+    std::size_t pictureBytes;
+    std::vector<std::string> picturePaths;  // element paths below config that hold Base64 pictures
+};
+
+class PushedEvents : public LongSideTest, public ::testing::WithParamInterface<PushCase> {};
+
+TEST_P(PushedEvents, ParseByContentLengthAndCarryRealJpegs) {
+    const PushCase& c = GetParam();
+    ASSERT_EQ(sim->PushEvents(2, 0, c.type, c.pictureBytes), 2);
+    for (int i = 0; i < 2; ++i) {
+        const std::string message = client->ReadMessage();
+        ASSERT_EQ(message.rfind("POST ", 0), 0u);
+        const std::string body = BodyOf(message);
+        ASSERT_EQ(std::stoul(HeaderOf(message, "Content-Length")), body.size());
+        ASSERT_EQ(body.rfind("<?xml", 0), 0u);  // the receiver counts the length from "<?xml"
+        EXPECT_EQ(body.find('\0'), std::string::npos);
+
+        pugi::xml_document document;
+        ASSERT_TRUE(document.load_string(body.c_str()));
+        EXPECT_STREQ(document.first_element_by_path("config/smartType").child_value(), c.type);
+        for (const std::string& path : c.picturePaths) {
+            pugi::xml_node picture = document.first_element_by_path(("config/" + path).c_str());
+            ASSERT_TRUE(picture) << path;
+            std::string jpeg;
+            ASSERT_TRUE(devsim::Base64Decode(picture.child_value(), jpeg)) << path;
+            EXPECT_TRUE(devsim_test::LooksLikeJpeg(jpeg)) << path;
+            if (c.pictureBytes) {
+                EXPECT_EQ(jpeg.size(), c.pictureBytes);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, PushedEvents,
+    ::testing::Values(
+        PushCase{"VFD_MATCH", 0,
+                 {"snapData/ImageData/Base64Data", "albumData/ImageData/Base64Data", "sourceData/ImageData/Base64Data"}},
+        PushCase{"PERIMETER", 100 * 1024,
+                 {"sourceDataInfo/sourceBase64Data", "targetListInfo/item/targetImageData/targetBase64Data"}},
+        PushCase{"VFD", 200 * 1024,
+                 {"sourceDataInfo/sourceBase64Data", "faceListInfo/item/targetImageData/targetBase64Data"}}),
+    [](const ::testing::TestParamInfo<PushCase>& info) { return std::string(info.param.type); });
+
+TEST_F(LongSideTest, NonMatchEventListsEveryTargetInOrder) {
+    EventSpec spec;
+    spec.type = "TRIPWIRE";
+    spec.targetCount = 3;
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(DeviceSimulator::BuildEventXml(spec).c_str()));
+    int count = 0;
+    for (pugi::xml_node item : document.first_element_by_path("config/targetListInfo").children("item")) {
+        EXPECT_EQ(item.child("targetId").text().as_int(), ++count);
+        EXPECT_TRUE(item.child("targetImageData").child("targetBase64Data"));
+    }
+    EXPECT_EQ(count, 3);
+}
+
+TEST_F(LongSideTest, OneMessageSplitAcrossManyWritesArrivesWhole) {
+    EventSpec spec;
+    spec.type = "VFD_MATCH";
+    const std::string message = DeviceSimulator::BuildEventMessage(spec);
+    ASSERT_TRUE(sim->PushRaw(message, 97, std::chrono::milliseconds(1)));
+    EXPECT_EQ(client->ReadMessage(), message);
+}
+
+TEST_F(LongSideTest, SeveralMessagesInOneWriteArriveInOrder) {
+    EventSpec first, second;
+    first.sequence = 1;
+    second.type = "AVD";
+    second.sequence = 2;
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    const std::string one = DeviceSimulator::BuildEventMessage(first);
+    const std::string two = DeviceSimulator::BuildEventMessage(second);
+    ASSERT_TRUE(sim->PushRaw(one + answer + two));
+    EXPECT_EQ(client->ReadMessage(), one);
+    EXPECT_EQ(client->ReadMessage(), answer);
+    EXPECT_EQ(client->ReadMessage(), two);
+}
+
+TEST_F(LongSideTest, Base64LinesAreBrokenWithCrLfWhenAsked) {
+    EventSpec spec;
+    spec.base64LineLength = 76;
+    const std::string xml = DeviceSimulator::BuildEventXml(spec);
+    const std::string open = "<Base64Data type=\"string\"><![CDATA[";
+    const std::size_t start = xml.find(open);
+    ASSERT_NE(start, std::string::npos);
+    const std::string text = xml.substr(start + open.size(), xml.find("]]>", start) - start - open.size());
+    ASSERT_GT(text.size(), 76u);
+    EXPECT_EQ(text.find("\r\n"), 76u);
+    std::string joined, jpeg;
+    for (char ch : text) {
+        if (ch != '\r' && ch != '\n') joined.push_back(ch);
+    }
+    ASSERT_TRUE(devsim::Base64Decode(joined, jpeg));
+    EXPECT_TRUE(devsim_test::LooksLikeJpeg(jpeg));
+}
+
+TEST_F(LongSideTest, PushWithoutClientsReachesNobody) {
+    client.reset();
+    sim->Stop();
+    StartWith(LongOnly());
+    client.reset();
+    // The simulator notices the close on its next read; wait until it does.
+    for (int i = 0; i < 200 && sim->LongClientCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(sim->LongClientCount(), 0u);
+    EXPECT_EQ(sim->PushEvents(1, 0, "VFD_MATCH", 0), 0);
+    EXPECT_FALSE(sim->PushRaw("x"));
+}
+
+TEST(LongSideAutoEvents, StartAfterSubscribeAtTheGivenCount) {
+    SimulatorOptions options = LongOnly();
+    options.autoEvents = 3;
+    options.autoEventRate = 50;
+    options.autoEventType = "PERIMETER";
+    DeviceSimulator sim(options);
+    ASSERT_TRUE(sim.Start());
+    RawClient client(sim.LongPort());
+    ASSERT_TRUE(client.Connected());
+    // Nothing is pushed before the subscription.
+    EXPECT_EQ(client.ReadMessage(std::chrono::milliseconds(200)), "");
+    ASSERT_TRUE(client.Send(Request("SetSubscribe", kSubscribeBody)));
+    EXPECT_EQ(client.ReadMessage().rfind("HTTP/1.1 200 OK", 0), 0u);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string event = client.ReadMessage();
+        ASSERT_EQ(event.rfind("POST ", 0), 0u) << i;
+        EXPECT_NE(event.find("<![CDATA[PERIMETER]]>"), std::string::npos);
+    }
+    EXPECT_EQ(client.ReadMessage(std::chrono::milliseconds(300)), "");
+}
+
+TEST(LongSideAutoEvents, StopEndsAPushThatIsStillRunning) {
+    SimulatorOptions options = LongOnly();
+    options.autoEvents = 1000;
+    options.autoEventRate = 2;
+    options.autoEventsAfter = devsim::EventTrigger::AfterConnect;
+    DeviceSimulator sim(options);
+    ASSERT_TRUE(sim.Start());
+    RawClient client(sim.LongPort());
+    ASSERT_EQ(client.ReadMessage().rfind("POST ", 0), 0u);
+    const auto before = std::chrono::steady_clock::now();
+    sim.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+}
+
+}  // namespace
