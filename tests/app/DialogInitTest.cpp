@@ -5,6 +5,7 @@
 
 #include "DialogFixture.h"
 #include "IniFile.h"
+#include "ZQR_KalvorApp.h"
 
 using namespace kalvor;
 using kalvor_test::DefaultSetting;
@@ -261,4 +262,16 @@ TEST_F(DialogInitTest, DialogDestroyedWithoutItsWindowStillFreesItsBuffer)
     dlg->fileBuffer = new char[5]();
     view->SetSink(nullptr);
     dlg.reset();
+}
+
+TEST(ApplicationTest, RunsTheDialogOnceAndAlwaysSucceeds)
+{
+    static int runs = 0;
+    kalvor::ModalDialogRunner saved = theApp.runner;
+    theApp.runner = [] { ++runs; return 2; };   // ended by the cancel command
+    EXPECT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(runs, 1);
+    theApp.runner = nullptr;   // no window system: nothing to run
+    EXPECT_TRUE(theApp.InitInstance());
+    theApp.runner = saved;
 }
