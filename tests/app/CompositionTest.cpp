@@ -425,7 +425,7 @@ TEST_F(LongCompositionTest, UnreadableEmptyOrFolderFilesComposeNothing)
     mkdir((moduleFolder + "/SUBSCRIBE_Folder_test.xml").c_str(), 0700);
     GoLong();
     view->SetText(IDC_EDIT_REQUEST, "kept");
-    for (const std::string path : {moduleFolder + "/SUBSCRIBE_Empty_test.xml", moduleFolder + "/SUBSCRIBE_Folder_test.xml",
+    for (const std::string& path : {moduleFolder + "/SUBSCRIBE_Empty_test.xml", moduleFolder + "/SUBSCRIBE_Folder_test.xml",
                                    moduleFolder + "/SUBSCRIBE_Missing_test.xml"}) {
         view->QueueFileOpenAnswer(CString(path));
         ASSERT_TRUE(view->Click(IDC_BUTTON_SELECTPROTOCOL));
