@@ -291,6 +291,7 @@ private:
     int InsertNodeText(int parent, int& ref, NodeToken& desc);
     void AttachElement(int parent, int after, int pos);
     bool SetNodeData(const char* data);
+    bool HasAncestorNamed(int pos, const char* name) const;
     void MoveNodeAfterSplice(int at, int count, int delta);
 
     std::string docText;

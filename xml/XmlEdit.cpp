@@ -225,6 +225,25 @@ void CXmlDocument::MoveNodeAfterSplice(int at, int count, int delta)
     }
 }
 
+// A lone start tag under an element of the same name would take that
+// element's end tag as its own when the text is read again.
+bool CXmlDocument::HasAncestorNamed(int pos, const char* name) const
+{
+    const bool ignoreCase = (docFlags & DOC_CASE_INSENSITIVE) != 0;
+    for (int a = pos; a != 0; a = Rec(a).parent)
+    {
+        const std::string other = GetElementName(a);
+        if (other.size() != std::strlen(name))
+            continue;
+        bool same = true;
+        for (size_t i = 0; same && i < other.size(); ++i)
+            same = ignoreCase ? AsciiLower(other[i]) == AsciiLower(name[i]) : other[i] == name[i];
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
 {
     if (elements.capacity == 0 || !IsWritableElementName(name))
@@ -247,6 +266,8 @@ bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
         desc.length = nodeLength;
     }
     if ((flags & EDIT_NO_END_TAG) && hasData)
+        return false;
+    if ((flags & EDIT_NO_END_TAG) && HasAncestorNamed(parent, name))
         return false;
     const long long textLimit = static_cast<long long>(INT_MAX) / 2;
     const int n = static_cast<int>(std::strlen(name));

@@ -137,7 +137,7 @@ bool IsWritableElementName(const char* name)
     if (name == nullptr || !IsNameStartChar(static_cast<unsigned char>(name[0])))
         return false;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
-        if (*p < 0x20 || *p == 0x7F || std::strchr(" <>&'\"/=?!\\", *p) != nullptr)
+        if (*p < 0x20 || *p == 0x7F || std::strchr(" <>&'\"/=?![]\\", *p) != nullptr)
             return false;
     return true;
 }

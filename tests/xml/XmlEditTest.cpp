@@ -175,6 +175,16 @@ TEST(XmlEdit, UnwritableNamesAreRefused)
     EXPECT_TRUE(doc.AddElement("ns:a_b-c.d\xC3\xA9", "", EDIT_CHILD));
 }
 
+TEST(XmlEdit, LoneStartTagUnderItsOwnNameIsRefused)
+{
+    CXmlDocument doc = Parse("<item><x/></item>");
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    ASSERT_TRUE(doc.EnterElement());
+    EXPECT_FALSE(doc.AddElement("item", "", EDIT_NO_END_TAG));
+    EXPECT_TRUE(doc.AddElement("other", "", EDIT_NO_END_TAG));
+    ExpectIndexMatchesFreshParse(doc);
+}
+
 TEST(XmlEdit, NumericForms)
 {
     CXmlDocument doc;
