@@ -2,6 +2,7 @@
 
 #include "VersionResource.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -54,7 +55,7 @@ long long LeadingNumber(const std::basic_string<Char>& text)
     if (i < text.size() && (text[i] == Char('+') || text[i] == Char('-'))) negative = text[i++] == Char('-');
     long long value = 0;
     for (; i < text.size() && text[i] >= Char('0') && text[i] <= Char('9'); ++i) {
-        if (value < 1000000000000000000LL) value = value * 10 + (text[i] - Char('0'));
+        if (value <= (LLONG_MAX - 9) / 10) value = value * 10 + (text[i] - Char('0'));
     }
     return negative ? -value : value;
 }
