@@ -419,14 +419,16 @@ TEST_F(LongCompositionTest, NoSelectedItemRecomputesInterfaceAndLineButComposesN
     EXPECT_EQ(Pane(), before);
 }
 
-TEST_F(LongCompositionTest, UnreadableEmptyOrFolderFilesComposeNothing)
+TEST_F(LongCompositionTest, UnreadableEmptyFolderOrPipeFilesComposeNothing)
 {
     AddFile("SUBSCRIBE_Empty_test", "");
     mkdir((moduleFolder + "/SUBSCRIBE_Folder_test.xml").c_str(), 0700);
+    // A pipe with no writer would block a plain open for ever.
+    ASSERT_EQ(mkfifo((moduleFolder + "/SUBSCRIBE_Pipe_test.xml").c_str(), 0600), 0);
     GoLong();
     view->SetText(IDC_EDIT_REQUEST, "kept");
     for (const std::string& path : {moduleFolder + "/SUBSCRIBE_Empty_test.xml", moduleFolder + "/SUBSCRIBE_Folder_test.xml",
-                                   moduleFolder + "/SUBSCRIBE_Missing_test.xml"}) {
+                                    moduleFolder + "/SUBSCRIBE_Pipe_test.xml", moduleFolder + "/SUBSCRIBE_Missing_test.xml"}) {
         view->QueueFileOpenAnswer(CString(path));
         ASSERT_TRUE(view->Click(IDC_BUTTON_SELECTPROTOCOL));
         EXPECT_EQ(Pane(), "kept") << path;
