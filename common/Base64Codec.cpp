@@ -145,6 +145,25 @@ int CBase64Codec::Decode(const char* text, int length, char* out, int outSize) c
     unsigned int bits = 0;
     int gathered = 0;
     for (int i = 0; i < length; ++i) {
+        // Whole groups of four alphabet characters in a row, the common case.
+        if (gathered == 0) {
+            while (length - i >= 4 && room - count >= 3) {
+                const unsigned char c0 = s[i], c1 = s[i + 1], c2 = s[i + 2], c3 = s[i + 3];
+                if ((c0 | c1 | c2 | c3) & 0x80)
+                    break;
+                const unsigned char v0 = kDecodeTable.value[c0], v1 = kDecodeTable.value[c1],
+                                    v2 = kDecodeTable.value[c2], v3 = kDecodeTable.value[c3];
+                if ((v0 | v1 | v2 | v3) & 0xC0)
+                    break;  // a skipped character or "=": take the careful path
+                const unsigned int group = (v0 << 18) | (v1 << 12) | (v2 << 6) | v3;
+                o[count++] = static_cast<unsigned char>(group >> 16);
+                o[count++] = static_cast<unsigned char>(group >> 8);
+                o[count++] = static_cast<unsigned char>(group);
+                i += 4;
+            }
+            if (i >= length)
+                break;
+        }
         const unsigned char c = s[i];
         if (c >= 0x80)
             continue;

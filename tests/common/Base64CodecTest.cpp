@@ -185,6 +185,51 @@ TEST(Base64Codec, SmallBuffersAreNeverOverrun)
     }
 }
 
+// The decoding rules written out plainly, to check the decoder against.
+std::string ReferenceDecode(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned int bits = 0;
+    int gathered = 0;
+    for (unsigned char c : text) {
+        if (c == '=')
+            break;
+        const size_t v = c < 0x80 ? alphabet.find(static_cast<char>(c)) : std::string::npos;
+        if (v == std::string::npos)
+            continue;
+        bits = (bits << 6) | static_cast<unsigned int>(v);
+        if (++gathered == 4) {
+            out += static_cast<char>(bits >> 16);
+            out += static_cast<char>(bits >> 8);
+            out += static_cast<char>(bits);
+            bits = 0;
+            gathered = 0;
+        }
+    }
+    if (gathered == 2)
+        out += static_cast<char>(bits >> 4);
+    if (gathered == 3) {
+        out += static_cast<char>(bits >> 10);
+        out += static_cast<char>(bits >> 2);
+    }
+    return out;
+}
+
+TEST(Base64Codec, RandomTextsDecodeByTheRules)
+{
+    std::mt19937 rng(99);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int round = 0; round < 500; ++round) {
+        std::string text(rng() % 120, '\0');
+        for (char& c : text) {
+            const unsigned int pick = rng() % 100;
+            c = pick < 90 ? alphabet[rng() % 64] : pick < 99 ? static_cast<char>(rng()) : '=';
+        }
+        ASSERT_EQ(DecodeBuffer(text), ReferenceDecode(text)) << "round " << round;
+    }
+}
+
 TEST(Base64Codec, RandomRoundTrips)
 {
     std::mt19937 rng(1234);

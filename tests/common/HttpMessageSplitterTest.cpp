@@ -187,19 +187,24 @@ TEST(HttpMessageSplitter, NulBeforeTheHeaderEndBlocksForGood)
 
 TEST(HttpMessageSplitter, HeaderlessBytesAreDroppedPastTheLimit)
 {
-    HttpMessageSplitter splitter;
-    const std::string block(1 << 20, 'z');
-    const size_t blocks = HttpMessageSplitter::kMaxHeaderlessBytes / block.size();
-    for (size_t i = 0; i < blocks; ++i)
-        Feed(splitter, block);
-    EXPECT_EQ(splitter.Pending().length, static_cast<int>(HttpMessageSplitter::kMaxHeaderlessBytes));
-    Feed(splitter, "z");
-    EXPECT_EQ(splitter.Pending().length, 0);
-    EXPECT_TRUE(splitter.IsIdle());
-    // The stream goes on afterwards.
-    const std::string message = Message("ok");
-    Feed(splitter, message);
-    EXPECT_EQ(PopAll(splitter), std::vector<std::string>{message});
+    // Plain bytes, and bytes whose header end a NUL hides (with CR LF CR LF in the block).
+    const std::string blocks[] = {std::string(1 << 20, 'z'),
+                                  std::string("\0", 1) + std::string((1 << 20) - 5, 'z') + "\r\n\r\n"};
+    for (const std::string& block : blocks) {
+        HttpMessageSplitter splitter;
+        const size_t count = HttpMessageSplitter::kMaxHeaderlessBytes / block.size();
+        for (size_t i = 0; i < count; ++i)
+            Feed(splitter, block);
+        EXPECT_FALSE(splitter.HasMessages());
+        EXPECT_EQ(splitter.Pending().length, static_cast<int>(HttpMessageSplitter::kMaxHeaderlessBytes));
+        Feed(splitter, "z");
+        EXPECT_EQ(splitter.Pending().length, 0);
+        EXPECT_TRUE(splitter.IsIdle());
+        // The stream goes on afterwards.
+        const std::string message = Message("ok");
+        Feed(splitter, message);
+        EXPECT_EQ(PopAll(splitter), std::vector<std::string>{message});
+    }
 }
 
 TEST(HttpMessageSplitter, PoppedDataCanBeKeptWithoutCopying)
