@@ -9,6 +9,7 @@
 
 #include "Base64.h"
 #include "DeviceSimulator.h"
+#include "Md5.h"
 #include "TestClient.h"
 
 using devsim::DeviceSimulator;
@@ -20,8 +21,9 @@ using devsim_test::RawClient;
 
 namespace {
 
-std::string Request(const std::string& interfaceName, const std::string& body) {
-    return "POST /" + interfaceName + " HTTP/1.1\r\nAuthorization: Basic YWRtaW46eA==\r\nUser-Agent: Kalvor\r\n"
+std::string Request(const std::string& interfaceName, const std::string& body,
+                    const std::string& authorization = "Authorization: Basic YWRtaW46eA==") {
+    return "POST /" + interfaceName + " HTTP/1.1\r\n" + authorization + "\r\nUser-Agent: Kalvor\r\n"
            "Host: 127.0.0.1  \r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: keep-alive\r\nKeep-Alive: 300 \r\n\r\n" + body;
 }
@@ -239,6 +241,54 @@ TEST_F(LongSideTest, PushWithoutClientsReachesNobody) {
     EXPECT_EQ(sim->PushEvents(1, 0, "VFD_MATCH", 0), 0);
     EXPECT_FALSE(sim->PushRaw("x"));
 }
+
+// The Digest line as the program composes it for the long connection: no
+// challenge, its own fixed nonce, the interface without slash as uri, and
+// "GET" in the second hash.
+std::string ProgramDigestLine(const std::string& user, const std::string& password, const std::string& uri) {
+    const std::string nonce = "0123456789abcdef0123456789abcdef";
+    const std::string ha1 = devsim::Md5Hex(user + ":Kalvor:" + devsim::Md5Hex(password, true));
+    const std::string ha2 = devsim::Md5Hex("GET:" + uri);
+    const std::string response = devsim::Md5Hex(ha1 + ":" + nonce + ":00000001:" + nonce + ":auth:" + ha2);
+    return "Authorization: Digest username = \"" + user + "\",realm=\"Kalvor\",nonce=\"" + nonce + "\",uri=\"" + uri +
+           "\",algorithm=\"MD5\",cnonce=\"" + nonce + "\",nc=00000001,qop=\"auth\",response=\"" + response + "\"";
+}
+
+struct LongAuthCase {
+    const char* name;
+    std::string authorization;
+    bool accepted;
+};
+
+class LongCredentials : public ::testing::TestWithParam<LongAuthCase> {};
+
+TEST_P(LongCredentials, AreCheckedAndRefusedWhenRequired) {
+    SimulatorOptions options = LongOnly();
+    options.user = "admin";
+    options.password = "pw";
+    options.longRequiresCredentials = true;
+    DeviceSimulator sim(options);
+    ASSERT_TRUE(sim.Start());
+    RawClient client(sim.LongPort());
+    ASSERT_TRUE(client.Send(Request("SetSubscribe", kSubscribeBody, GetParam().authorization)));
+    const std::string answer = client.ReadMessage();
+    EXPECT_EQ(answer.rfind(GetParam().accepted ? "HTTP/1.1 200 OK" : "HTTP/1.1 401 Unauthorized", 0), 0u) << answer;
+    ASSERT_TRUE(sim.WaitForRequests(devsim::Side::Long, 1, std::chrono::seconds(5)));
+    const auto request = sim.Requests(devsim::Side::Long).front();
+    EXPECT_EQ(request.authorized, GetParam().accepted) << request.authFailure;
+    EXPECT_EQ(sim.SubscriptionAddress().empty(), !GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongCredentials,
+    ::testing::Values(
+        LongAuthCase{"Basic", "Authorization: Basic " + devsim::Base64Encode("admin:pw"), true},
+        LongAuthCase{"BasicWrongPassword", "Authorization: Basic " + devsim::Base64Encode("admin:px"), false},
+        LongAuthCase{"ProgramDigest", ProgramDigestLine("admin", "pw", "SetSubscribe"), true},
+        LongAuthCase{"DigestWrongPassword", ProgramDigestLine("admin", "px", "SetSubscribe"), false},
+        LongAuthCase{"DigestOtherUri", ProgramDigestLine("admin", "pw", "GetSubscribe"), false},
+        LongAuthCase{"None", "X-None: 1", false}),
+    [](const ::testing::TestParamInfo<LongAuthCase>& info) { return std::string(info.param.name); });
 
 TEST(LongSideAutoEvents, StartAfterSubscribeAtTheGivenCount) {
     SimulatorOptions options = LongOnly();

@@ -39,7 +39,7 @@ bool DeviceSimulator::Start(std::string* error) {
         if (!impl->http->Start(impl->options.httpPort, message)) impl->http.reset();
     }
     if (message.empty() && impl->options.enableLong) {
-        impl->longSide.reset(new LongSide(impl->options, impl->log));
+        impl->longSide.reset(new LongSide(impl->options, impl->auth, impl->log));
         if (!impl->longSide->Start(impl->options.longPort, message)) impl->longSide.reset();
     }
     if (message.empty()) return true;

@@ -16,7 +16,9 @@
 //
 // Long-connection side (raw TCP): requests framed by Content-Length are
 // answered "HTTP/1.1 200 OK" with XML (SetSubscribe names a serverAddress in
-// CDATA); PushEvents and PushRaw send pushed "POST" event messages.
+// CDATA); PushEvents and PushRaw send pushed "POST" event messages. Its
+// requests carry their own Authorization line without a challenge: Basic, or
+// Digest with the client's nonce whose second hash may name "GET".
 //
 // Start and Stop belong to one owning thread; the other members may be called
 // from any thread while the simulator runs.
@@ -61,6 +63,11 @@ struct SimulatorOptions {
     std::size_t autoPictureBytes = 0;
     EventTrigger autoEventsAfter = EventTrigger::AfterSubscribe;
 
+    // The long side always checks the Authorization line of each request (see
+    // ReceivedRequest::authorized); with this set it also refuses a request
+    // that fails with "HTTP/1.1 401 Unauthorized".
+    bool longRequiresCredentials = false;
+
     bool verbose = false;  // one line per request on stderr
 };
 
@@ -75,7 +82,7 @@ struct ReceivedRequest {
     std::string contentType;    // the Content-Type header
     std::string body;
     int status = 0;             // HTTP status answered; 0 when never answered (silent)
-    bool authorized = false;    // credentials accepted (the long side checks none: always true)
+    bool authorized = false;    // credentials accepted
     std::string authFailure;    // why the credentials were refused
 };
 

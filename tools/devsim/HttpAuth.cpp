@@ -129,26 +129,24 @@ HttpAuthenticator::Verdict HttpAuthenticator::CheckBasic(const std::string& cred
     return {true, false, ""};
 }
 
-HttpAuthenticator::Verdict HttpAuthenticator::CheckDigest(const std::string& paramText, const std::string& method,
-                                                          const std::string& uri) {
-    auto params = ParseAuthParams(paramText);
+// Checks user, realm, algorithm, qop and the response itself; the caller
+// checks the uri and the nonce. count receives the nonce count (0 without qop).
+HttpAuthenticator::Verdict HttpAuthenticator::CheckDigestResponse(std::map<std::string, std::string>& params,
+                                                                  const std::string& method,
+                                                                  std::uint64_t& count) const {
     const std::string& nonce = params["nonce"];
     const std::string algorithm = Lower(params["algorithm"]);
     const std::string& qop = params["qop"];
+    count = 0;
     if (params["username"] != user) return {false, false, "Digest: wrong user"};
     if (params["realm"] != realm) return {false, false, "Digest: wrong realm"};
     if (!algorithm.empty() && algorithm != "md5") return {false, false, "Digest: unsupported algorithm"};
     if (!qop.empty() && qop != "auth") return {false, false, "Digest: unsupported qop"};
     if (nonce.empty() || params["response"].size() != 32) return {false, false, "Digest: incomplete"};
 
-    // The uri of the header must name the request's own target.
-    const std::string& digestUri = params["uri"];
-    if (digestUri.substr(0, digestUri.find('?')) != uri) return {false, false, "Digest: uri does not match request"};
-
     const std::string ha1 = Md5Hex(user + ":" + realm + ":" + digestSecret);
-    const std::string ha2 = Md5Hex(method + ":" + digestUri);
+    const std::string ha2 = Md5Hex(method + ":" + params["uri"]);
     std::string expected;
-    std::uint64_t count = 0;
     if (qop.empty()) {
         expected = Md5Hex(ha1 + ":" + nonce + ":" + ha2);
     } else {
@@ -160,15 +158,43 @@ HttpAuthenticator::Verdict HttpAuthenticator::CheckDigest(const std::string& par
         expected = Md5Hex(ha1 + ":" + nonce + ":" + nc + ":" + params["cnonce"] + ":" + qop + ":" + ha2);
     }
     if (!SameSecret(Lower(params["response"]), expected)) return {false, false, "Digest: wrong response"};
+    return {true, false, ""};
+}
+
+HttpAuthenticator::Verdict HttpAuthenticator::CheckDigest(const std::string& paramText, const std::string& method,
+                                                          const std::string& uri) {
+    auto params = ParseAuthParams(paramText);
+    // The uri of the header must name the request's own target.
+    const std::string& digestUri = params["uri"];
+    if (digestUri.substr(0, digestUri.find('?')) != uri) return {false, false, "Digest: uri does not match request"};
+
+    std::uint64_t count = 0;
+    Verdict verdict = CheckDigestResponse(params, method, count);
+    if (!verdict.ok) return verdict;
 
     std::lock_guard<std::mutex> lock(mutex);
-    auto it = nonces.find(nonce);
+    auto it = nonces.find(params["nonce"]);
     if (it == nonces.end()) return {false, true, "Digest: unknown nonce"};
-    if (!qop.empty()) {
+    if (count != 0) {
         if (count <= it->second.lastCount) return {false, false, "Digest: replayed nc"};
         it->second.lastCount = count;
     }
     return {true, false, ""};
+}
+
+HttpAuthenticator::Verdict HttpAuthenticator::CheckUnchallenged(const std::string& authorization,
+                                                                const std::string& method, const std::string& uri) {
+    const std::string value = Trim(authorization);
+    if (!StartsWithWordNoCase(value, "digest")) return Check(authorization, method, uri);
+    if (scheme == AuthScheme::Basic) return {false, false, "Digest not accepted"};
+
+    auto params = ParseAuthParams(value.substr(6));
+    auto withoutSlash = [](const std::string& text) { return text.empty() || text[0] != '/' ? text : text.substr(1); };
+    if (withoutSlash(params["uri"]) != withoutSlash(uri)) return {false, false, "Digest: uri does not match request"};
+    std::uint64_t count = 0;
+    Verdict verdict = CheckDigestResponse(params, method, count);
+    if (!verdict.ok && method != "GET") verdict = CheckDigestResponse(params, "GET", count);
+    return verdict;
 }
 
 std::string HttpAuthenticator::NewNonce() {

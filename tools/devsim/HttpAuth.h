@@ -38,6 +38,12 @@ public:
     // method and uri: of the request line, uri with its leading slash.
     Verdict Check(const std::string& authorization, const std::string& method, const std::string& uri);
 
+    // For requests that no challenge preceded (the long connection): Basic as
+    // above; Digest with the client's own nonce, not checked for replay, whose
+    // second hash may name "GET" or the request's method and whose uri may
+    // leave out the leading slash.
+    Verdict CheckUnchallenged(const std::string& authorization, const std::string& method, const std::string& uri);
+
     // The WWW-Authenticate values of a 401 answer: one per offered scheme.
     std::vector<std::string> Challenges(bool staleNonce);
 
@@ -46,6 +52,8 @@ public:
 private:
     Verdict CheckBasic(const std::string& credentials) const;
     Verdict CheckDigest(const std::string& params, const std::string& method, const std::string& uri);
+    Verdict CheckDigestResponse(std::map<std::string, std::string>& params, const std::string& method,
+                                std::uint64_t& count) const;
     std::string NewNonce();
 
     struct NonceState {

@@ -13,6 +13,7 @@
 #include "DeviceApi.h"
 #include "DeviceCatalogue.h"
 #include "EventMessages.h"
+#include "HttpAuth.h"
 #include "LoopbackSocket.h"
 #include "RequestLog.h"
 
@@ -100,7 +101,8 @@ struct LongSide::Connection {
     }
 };
 
-LongSide::LongSide(const SimulatorOptions& options, RequestLog& log) : options(options), log(log) {}
+LongSide::LongSide(const SimulatorOptions& options, HttpAuthenticator& auth, RequestLog& log)
+    : options(options), auth(auth), log(log) {}
 
 LongSide::~LongSide() { Stop(); }
 
@@ -213,12 +215,26 @@ void LongSide::ReadLoop(std::shared_ptr<Connection> connection) {
             entry.authorization = HeaderValue(request.head, "Authorization");
             entry.contentType = HeaderValue(request.head, "Content-Type");
             entry.body = request.body;
-            entry.status = 200;
-            entry.authorized = true;
+            const HttpAuthenticator::Verdict verdict =
+                auth.CheckUnchallenged(entry.authorization, entry.method, entry.path);
+            entry.authorized = verdict.ok;
+            entry.authFailure = verdict.reason;
 
             std::string interfaceName;
-            const std::string answer = AnswerFor(request, interfaceName);
-            if (options.verbose) std::fprintf(stderr, "devsim long: %s %s -> 200\n", entry.method.c_str(), entry.path.c_str());
+            std::string answer;
+            if (verdict.ok || !options.longRequiresCredentials) {
+                entry.status = 200;
+                answer = AnswerFor(request, interfaceName);
+            } else {
+                entry.status = 401;
+                const std::string xml = DeviceApi::StatusXml(entry.path, 401, "Unauthorized");
+                answer = "HTTP/1.1 401 Unauthorized\r\nContent-Type: application/xml; charset=UTF-8\r\nContent-Length: " +
+                         std::to_string(xml.size()) + "\r\nConnection: keep-alive\r\n\r\n" + xml;
+            }
+            if (options.verbose) {
+                std::fprintf(stderr, "devsim long: %s %s -> %d%s%s\n", entry.method.c_str(), entry.path.c_str(),
+                             entry.status, verdict.ok ? "" : " ", verdict.reason.c_str());
+            }
             {
                 std::lock_guard<std::mutex> lock(connection->writeMutex);
                 connection->Write(answer.data(), answer.size());

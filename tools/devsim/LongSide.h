@@ -18,6 +18,7 @@
 
 namespace devsim {
 
+class HttpAuthenticator;
 class RequestLog;
 
 // Splits a byte stream into requests: header up to the empty line, then as
@@ -42,7 +43,7 @@ std::string HeaderValue(const std::string& head, const std::string& name);
 
 class LongSide {
 public:
-    LongSide(const SimulatorOptions& options, RequestLog& log);
+    LongSide(const SimulatorOptions& options, HttpAuthenticator& auth, RequestLog& log);
     ~LongSide();
 
     bool Start(std::uint16_t port, std::string& error);
@@ -71,6 +72,7 @@ private:
     void ReapClosedConnections();
 
     const SimulatorOptions options;
+    HttpAuthenticator& auth;
     RequestLog& log;
 
     int listenFd = -1;

@@ -26,6 +26,7 @@ void PrintUsage(const char* program) {
         "  --events-after subscribe|connect   when the events start (default subscribe)\n"
         "  --snapshot-bytes N   size of the GetSnapshot picture (default: a tiny JPEG)\n"
         "  --silent IFACE       never answer this HTTP interface (repeatable)\n"
+        "  --long-auth          refuse long-connection requests whose Authorization fails (401)\n"
         "  --no-http, --no-long run one side only\n"
         "  --verbose            one line per request on stderr\n",
         program);
@@ -99,8 +100,10 @@ int main(int argc, char** argv) {
         } else if (option == "--silent") {
             ok = value && *value;
             if (ok) options.silentInterfaces.insert(value);
-        } else if (option == "--no-http" || option == "--no-long" || option == "--verbose") {
+        } else if (option == "--no-http" || option == "--no-long" || option == "--verbose" ||
+                   option == "--long-auth") {
             takesValue = false;
+            if (option == "--long-auth") options.longRequiresCredentials = true;
             if (option == "--no-http") options.enableHttp = false;
             if (option == "--no-long") options.enableLong = false;
             if (option == "--verbose") options.verbose = true;
