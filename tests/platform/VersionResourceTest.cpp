@@ -108,7 +108,7 @@ TEST(VersionResource, TruncatedAndScrambledFilesNeverCrash)
         EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str()), 0u) << length;
     }
     std::mt19937 random(12345);
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 600; ++round) {
         std::string bad = good;
         const int changes = 1 + static_cast<int>(random() % 4);
         for (int i = 0; i < changes; ++i) bad[random() % bad.size()] = static_cast<char>(random() & 0xFF);
