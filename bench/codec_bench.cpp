@@ -81,3 +81,28 @@ void BM_Md5Hex(benchmark::State& state)
 BENCHMARK(BM_Md5Hex);
 
 }  // namespace
+
+#include "CodePageConversions.h"
+
+namespace {
+
+// The receiver shows every answer through Utf8ToAnsi: 1 MB of mostly ASCII XML,
+// in a UTF-8 locale (arg 0) and with code page 936 as the ANSI code page.
+void BM_Utf8ToAnsi(benchmark::State& state)
+{
+    std::string text;
+    while (text.size() < static_cast<size_t>(kDataSize))
+        text += "<picture><data>QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=</data><name>\xE4\xB8\xAD\xE6\x96\x87</name></picture>\r\n";
+    text.resize(text.rfind('\n', kDataSize - 1) + 1);  // whole lines only: valid UTF-8
+    const CString source(text);
+    SetAnsiCodePageForTesting(static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) {
+        CString shown = Utf8ToAnsi(source);
+        benchmark::DoNotOptimize(shown.GetString());
+    }
+    SetAnsiCodePageForTesting(0);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * source.GetLength());
+}
+BENCHMARK(BM_Utf8ToAnsi)->Arg(0)->Arg(936);
+
+}  // namespace

@@ -1,28 +1,28 @@
 #include "CodePageConversions.h"
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
-// One code page to another through wide text. Input that is invalid in the
-// source code page yields the empty text.
+// One code page to another through wide text, reading the text up to its first
+// NUL. Input that is invalid in the source code page yields the empty text.
 CString Recode(const CString& text, unsigned fromCodePage, unsigned toCodePage)
 {
-    const char* source = text.GetString();  // read up to the first NUL
-    const int wideCount = MultiByteToWideChar(fromCodePage, MB_ERR_INVALID_CHARS, source, -1, nullptr, 0);
-    if (wideCount <= 1)
+    const char* source = text.GetString();
+    const size_t length = strlen(source);
+    if (length == 0)
         return CString();
-    std::wstring wide(static_cast<size_t>(wideCount), L'\0');
-    if (MultiByteToWideChar(fromCodePage, 0, source, -1, &wide[0], wideCount) != wideCount)
+    // UTF-8 to UTF-8 (a UTF-8 locale) changes nothing once the text is known to be valid.
+    if (IsUtf8CodePage(fromCodePage) && IsUtf8CodePage(toCodePage))
+        return IsValidUtf8(source, length) ? CString(std::string(source, length)) : CString();
+    std::wstring wide;
+    if (!MultiByteToWideString(fromCodePage, MB_ERR_INVALID_CHARS, source, length, wide))
         return CString();
-    const int byteCount = WideCharToMultiByte(toCodePage, 0, wide.c_str(), -1, nullptr, 0);
-    if (byteCount <= 1)
+    std::string bytes;
+    if (!WideToMultiByteString(toCodePage, 0, wide.data(), wide.size(), bytes))
         return CString();
-    std::string bytes(static_cast<size_t>(byteCount), '\0');
-    if (WideCharToMultiByte(toCodePage, 0, wide.c_str(), -1, &bytes[0], byteCount) != byteCount)
-        return CString();
-    // Up to the first NUL: the converted terminator, or an earlier NUL that the
-    // target encoding itself produced.
+    // Up to the first NUL, should the target encoding itself produce one.
     const size_t end = bytes.find('\0');
     if (end != std::string::npos)
         bytes.resize(end);

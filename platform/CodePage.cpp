@@ -146,52 +146,62 @@ bool DecodeUtf8(const unsigned char* s, size_t n, size_t& i, uint32_t& cp)
 
 bool Utf8ToWide(const char* text, size_t n, bool strict, std::wstring& out)
 {
-    out.reserve(n);
+    out.resize(n);  // never more characters than bytes
+    wchar_t* o = &out[0];
+    size_t written = 0;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
     while (i < n) {
         if (s[i] < 0x80) {
-            out.push_back(static_cast<wchar_t>(s[i++]));
+            o[written++] = static_cast<wchar_t>(s[i++]);
             continue;
         }
         uint32_t cp;
         if (DecodeUtf8(s, n, i, cp)) {
-            out.push_back(static_cast<wchar_t>(cp));
+            o[written++] = static_cast<wchar_t>(cp);
         } else {
-            if (strict)
+            if (strict) {
+                out.clear();
                 return false;
-            out.push_back(kUnicodeReplacement);
+            }
+            o[written++] = kUnicodeReplacement;
         }
     }
+    out.resize(written);
     return true;
 }
 
 bool WideToUtf8(const wchar_t* text, size_t n, bool strict, std::string& out)
 {
-    out.reserve(n);
+    out.resize(n * 4);  // at most four bytes a character
+    char* o = &out[0];
+    size_t written = 0;
     for (size_t i = 0; i < n; ++i) {
         uint32_t cp = static_cast<uint32_t>(text[i]);
         if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
+            o[written++] = static_cast<char>(cp);
             continue;
         }
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            if (strict)
+            if (strict) {
+                out.clear();
                 return false;
+            }
             cp = kUnicodeReplacement;
         }
         if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            o[written++] = static_cast<char>(0xC0 | (cp >> 6));
         } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            o[written++] = static_cast<char>(0xE0 | (cp >> 12));
+            o[written++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            o[written++] = static_cast<char>(0xF0 | (cp >> 18));
+            o[written++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            o[written++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         }
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        o[written++] = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    out.resize(written);
     return true;
 }
 
@@ -323,6 +333,42 @@ int WideCharToMultiByte(unsigned codePage, unsigned long flags, const wchar_t* t
     if (!WideToNarrowText(Resolve(codePage), text, n, (flags & WC_ERR_INVALID_CHARS) != 0, converted))
         return 0;
     return Deliver(converted, out, capacity);
+}
+
+bool MultiByteToWideString(unsigned codePage, unsigned long flags, const char* text, size_t length,
+                           std::wstring& out)
+{
+    out.clear();
+    if (!text)
+        return false;
+    return NarrowToWideText(Resolve(codePage), text, length, (flags & MB_ERR_INVALID_CHARS) != 0, out);
+}
+
+bool WideToMultiByteString(unsigned codePage, unsigned long flags, const wchar_t* text, size_t length,
+                           std::string& out)
+{
+    out.clear();
+    if (!text)
+        return false;
+    return WideToNarrowText(Resolve(codePage), text, length, (flags & WC_ERR_INVALID_CHARS) != 0, out);
+}
+
+bool IsUtf8CodePage(unsigned codePage) { return Resolve(codePage).utf8; }
+
+bool IsValidUtf8(const char* text, size_t length)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (i < length) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        uint32_t cp;
+        if (!DecodeUtf8(s, length, i, cp))
+            return false;
+    }
+    return true;
 }
 
 void SetAnsiCodePageForTesting(unsigned codePage) { ansiOverride.store(codePage, std::memory_order_relaxed); }

@@ -8,6 +8,9 @@
 // numbers (936, 1252, 28591, ...) name the matching iconv character sets.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 constexpr unsigned CP_ACP = 0;
 constexpr unsigned CP_OEMCP = 1;
 constexpr unsigned CP_UTF8 = 65001;
@@ -34,6 +37,19 @@ int MultiByteToWideChar(unsigned codePage, unsigned long flags, const char* text
 // write U+FFFD for values that are no characters).
 int WideCharToMultiByte(unsigned codePage, unsigned long flags, const wchar_t* text, int length, char* out,
                         int capacity);
+
+// Whole-text forms of the two conversions for callers that convert a text in one
+// go (no size query first): the same results, false where those return 0.
+bool MultiByteToWideString(unsigned codePage, unsigned long flags, const char* text, size_t length,
+                           std::wstring& out);
+bool WideToMultiByteString(unsigned codePage, unsigned long flags, const wchar_t* text, size_t length,
+                           std::string& out);
+
+// True when codePage (CP_ACP and CP_OEMCP included) stands for UTF-8 now.
+bool IsUtf8CodePage(unsigned codePage);
+// True when the length bytes at text are well-formed UTF-8 (no overlong forms,
+// surrogates or values above U+10FFFF).
+bool IsValidUtf8(const char* text, size_t length);
 
 // Sets the code page that CP_ACP (or CP_OEMCP) stands for; 0 returns to the
 // locale's character set. Meant for tests that need a double-byte code page.
