@@ -234,3 +234,15 @@ TEST_F(HeadlessViewTest, PostTextFromAnotherThreadWhileTheUserThreadWorks)
     EXPECT_FALSE(view.WaitForText(IDC_EDIT_RESPONSE, [](const CString& t) { return t == "never"; },
                                   std::chrono::milliseconds(10)));
 }
+
+TEST_F(HeadlessViewTest, AHandlerMayWaitForAThreadThatPostsText)
+{
+    // Closing the long connection from a field's change handler waits for the
+    // receiver, which may be posting an answer at that moment.
+    sink.onNotify = [&](int, int) {
+        std::thread receiver([&] { view.PostText(IDC_EDIT_RESPONSE, "late answer"); });
+        receiver.join();
+    };
+    view.SetText(IDC_EDIT_USER, "admin");
+    EXPECT_EQ(view.GetText(IDC_EDIT_RESPONSE), "late answer");
+}
