@@ -5,10 +5,12 @@ cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
-if [ -x build/ui/kalvor ]; then
-  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "run.sh: no display available (DISPLAY is not set); the program needs a graphical session." >&2
-    exit 3
-  fi
-  exec build/ui/kalvor
+if [ ! -x build/ui/kalvor ]; then
+  echo "run.sh: build/ui/kalvor was not built (is the window toolkit installed? KALVOR_BUILD_UI=ON?)" >&2
+  exit 1
 fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: no display available (DISPLAY is not set); the program needs a graphical session." >&2
+  exit 3
+fi
+exec build/ui/kalvor "$@"
