@@ -197,6 +197,8 @@ public:
     bool SetDocumentText(std::string&& text);
     bool CheckWellFormed() const;
     const std::string& GetDocumentText() const { return docText; }
+    // Hands the text back without copying it; the document is then empty.
+    std::string ReleaseDocumentText();
     const std::string& GetResultText() const { return resultText; }
     int GetDocFlags() const { return docFlags; }
     // Takes effect at the next parse (SetDocumentText).

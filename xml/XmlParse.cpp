@@ -249,6 +249,15 @@ bool CXmlDocument::SetDocumentText(std::string&& text)
     return ParseDocument();
 }
 
+std::string CXmlDocument::ReleaseDocumentText()
+{
+    std::string text = std::move(docText);
+    docText.clear();
+    resultText.clear();
+    ParseDocument();
+    return text;
+}
+
 bool CXmlDocument::CheckWellFormed() const
 {
     if (elements.capacity == 0)

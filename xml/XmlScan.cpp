@@ -9,23 +9,57 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 const char* const kWordTag = "tag";
 
+// The first of the bytes a, b or c at or after `from` (or `length`). Long
+// texts (Base64 pictures) make this the parser's hot path, so it tests 16
+// bytes at a time where SSE2 is there; it never reads at or past `length`.
+int FindFirstOf(const char* text, int from, int length, char a, char b, char c)
+{
+    int p = from;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    auto hits = [&](int at) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, va), _mm_cmpeq_epi8(chunk, vb)),
+                            _mm_cmpeq_epi8(chunk, vc));
+    };
+    // 64 bytes per step while no byte matches, then 16 bytes to find it.
+    for (; p + 64 <= length; p += 64)
+    {
+        const __m128i any = _mm_or_si128(_mm_or_si128(hits(p), hits(p + 16)), _mm_or_si128(hits(p + 32), hits(p + 48)));
+        if (_mm_movemask_epi8(any) != 0)
+            break;
+    }
+    for (; p + 16 <= length; p += 16)
+    {
+        const int mask = _mm_movemask_epi8(hits(p));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < length; ++p)
+    {
+        const char ch = text[p];
+        if (ch == a || ch == b || ch == c)
+            return p;
+    }
+    return length;
+}
+
 // Where a text token ends: at the first '<', '>' or NUL from `from` on (or the
-// end of the text). Plain memchr passes are far faster on long texts (Base64
-// pictures) than a byte loop.
+// end of the text).
 int FindTextStop(const char* text, int from, int length)
 {
-    int limit = length;
-    if (const void* lt = std::memchr(text + from, '<', static_cast<size_t>(limit - from)))
-        limit = static_cast<int>(static_cast<const char*>(lt) - text);
-    if (const void* gt = std::memchr(text + from, '>', static_cast<size_t>(limit - from)))
-        limit = static_cast<int>(static_cast<const char*>(gt) - text);
-    if (const void* nul = std::memchr(text + from, '\0', static_cast<size_t>(limit - from)))
-        limit = static_cast<int>(static_cast<const char*>(nul) - text);
-    return limit;
+    return FindFirstOf(text, from, length, '<', '>', '\0');
 }
 
 // Finds the '>' that closes a delimiter ending in `tail` ("-->" or "]]>" or
@@ -34,18 +68,14 @@ int FindTextStop(const char* text, int from, int length)
 int FindDelimiter(const char* text, int from, int length, int minEnd, const char* tail, bool* cut)
 {
     const int tailLength = static_cast<int>(std::strlen(tail));  // characters before '>'
-    int p = from;
-    while (p < length)
+    for (int p = from;;)
     {
-        const void* gt = std::memchr(text + p, '>', static_cast<size_t>(length - p));
-        const int end = gt ? static_cast<int>(static_cast<const char*>(gt) - text) : length;
-        if (const void* nul = std::memchr(text + p, '\0', static_cast<size_t>(end - p)))
+        const int end = FindFirstOf(text, p, length, '>', '\0', '\0');
+        if (end >= length || text[end] == '\0')
         {
             *cut = true;
-            return static_cast<int>(static_cast<const char*>(nul) - text);
+            return end;
         }
-        if (!gt)
-            break;
         if (end >= minEnd && std::memcmp(text + end - tailLength, tail, static_cast<size_t>(tailLength)) == 0)
         {
             *cut = false;
@@ -53,8 +83,6 @@ int FindDelimiter(const char* text, int from, int length, int minEnd, const char
         }
         p = end + 1;
     }
-    *cut = true;
-    return length;
 }
 
 int Finish(TagCursor& cursor, NodeToken& token, int last, int kind)
