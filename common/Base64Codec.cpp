@@ -155,7 +155,8 @@ int CBase64Codec::Decode(const char* text, int length, char* out, int outSize) c
                                     v2 = kDecodeTable.value[c2], v3 = kDecodeTable.value[c3];
                 if ((v0 | v1 | v2 | v3) & 0xC0)
                     break;  // a skipped character or "=": take the careful path
-                const unsigned int group = (v0 << 18) | (v1 << 12) | (v2 << 6) | v3;
+                const unsigned int group = (static_cast<unsigned int>(v0) << 18) | (static_cast<unsigned int>(v1) << 12) |
+                                           (static_cast<unsigned int>(v2) << 6) | v3;
                 o[count++] = static_cast<unsigned char>(group >> 16);
                 o[count++] = static_cast<unsigned char>(group >> 8);
                 o[count++] = static_cast<unsigned char>(group);
