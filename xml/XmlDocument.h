@@ -73,10 +73,12 @@ enum
     SCAN_START_TAG = 1,
 };
 
-// Cursor flag: the current token is a quoted value.
+// Cursor flags: the current token is a quoted value; the scanner leaves the
+// names of start tags in nameStart/nameLength only (no copy into text).
 enum
 {
     CURSOR_QUOTED = 0x8000,
+    CURSOR_NAMES_BY_OFFSET = 0x10000,
 };
 
 // One element of the index. The start-tag and end-tag lengths are kept in
@@ -107,6 +109,8 @@ struct NodeToken
     int length = 0;
     int flags = 0;
     std::string text;
+    int nameStart = 0;   // where the name of a start tag or target lies in the text
+    int nameLength = 0;
 
     NodeToken() = default;
     explicit NodeToken(int tokenFlags) : flags(tokenFlags) {}

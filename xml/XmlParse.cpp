@@ -12,6 +12,27 @@ namespace
 {
 const char* const kTooLarge = "Document too large";
 
+// Whether the end tag that is the cursor's token names the open element whose
+// name lies at text[nameStart, nameStart + nameLength): the rule of
+// TagCursor::TokenNameMatches, on a name that stays in the text.
+bool EndTagMatches(const TagCursor& cursor, int nameStart, int nameLength)
+{
+    const int n = cursor.tokenEnd - cursor.tokenStart + 1;
+    if (n > nameLength)
+        return false;
+    const char* name = cursor.text + nameStart;
+    const char* token = cursor.text + cursor.tokenStart;
+    if (cursor.flags & DOC_CASE_INSENSITIVE)
+    {
+        for (int i = 0; i < n; ++i)
+            if (AsciiLower(name[i]) != AsciiLower(token[i]))
+                return false;
+    }
+    else if (n > 0 && std::memcmp(name, token, static_cast<size_t>(n)) != 0)
+        return false;
+    return n == nameLength || std::strchr(" =/[]", name[n]) != nullptr;
+}
+
 int SaturatedLevel(long long level)
 {
     return level > ELEM_LEVEL_MASK ? ELEM_LEVEL_MASK : static_cast<int>(level);
@@ -302,7 +323,8 @@ bool CXmlDocument::ParseDocument()
 }
 
 // Builds the elements of the cursor's text under `parent`. Open elements are
-// kept on a stack (index and name). An element left unended hands its children
+// kept on a stack (index, and where the name lies in the text: names are not
+// copied). An element left unended hands its children
 // up to its parent by relinking the two ends of their chain only; their parent
 // links and levels are put right in one pass at the end, so that recovery stays
 // linear however many unended elements nest.
@@ -311,19 +333,30 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     resultText.clear();
     cursor.next = 0;
     const int baseLevel = Rec(parent).Level();
-    std::vector<int> openElems;
-    std::vector<std::string> openNames;
+    struct OpenElement
+    {
+        int elem;
+        int nameStart;
+        int nameLength;
+    };
+    std::vector<OpenElement> openStack;
+    const int savedFlags = cursor.flags;
+    cursor.flags |= CURSOR_NAMES_BY_OFFSET;
     int depth = 0;
     int open = parent;
     int first = 0;
     bool handedUp = false;
     NodeToken token;
 
-    auto parentOf = [&](int index) { return index > 0 ? openElems[static_cast<size_t>(index - 1)] : parent; };
+    auto parentOf = [&](int index) { return index > 0 ? openStack[static_cast<size_t>(index - 1)].elem : parent; };
+    auto nameOf = [&](int index) {
+        const OpenElement& o = openStack[static_cast<size_t>(index)];
+        return std::string(cursor.text + o.nameStart, static_cast<size_t>(o.nameLength));
+    };
 
     // Closes the innermost open element as unended.
     auto closeUnended = [&](bool atEnd, int endTagOffset) {
-        const int u = openElems[static_cast<size_t>(depth - 1)];
+        const int u = openStack[static_cast<size_t>(depth - 1)].elem;
         const int up = parentOf(depth - 1);
         ElemRecord& ur = Rec(u);
         ur.endTagLength = 0;
@@ -347,7 +380,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         }
         if (resultText.empty())
         {
-            const std::string& name = openNames[static_cast<size_t>(depth - 1)];
+            const std::string name = nameOf(depth - 1);
             if (atEnd)
                 resultText = FormatText("Element '%s' at offset %d not ended", name.c_str(), ur.start);
             else
@@ -398,13 +431,11 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 // Provisional until the element is closed.
                 er.endTagLength = 0;
                 er.length = token.length;
-                if (static_cast<size_t>(depth) == openElems.size())
-                {
-                    openElems.push_back(e);
-                    openNames.emplace_back();
-                }
-                openElems[static_cast<size_t>(depth)] = e;
-                openNames[static_cast<size_t>(depth)].swap(token.text);
+                const OpenElement entry{e, token.nameStart, token.nameLength};
+                if (static_cast<size_t>(depth) == openStack.size())
+                    openStack.push_back(entry);
+                else
+                    openStack[static_cast<size_t>(depth)] = entry;
                 ++depth;
                 open = e;
             }
@@ -413,7 +444,8 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         {
             int match = -1;
             for (int k = depth - 1; k >= 0; --k)
-                if (cursor.TokenNameMatches(openNames[static_cast<size_t>(k)].c_str()))
+                if (EndTagMatches(cursor, openStack[static_cast<size_t>(k)].nameStart,
+                                  openStack[static_cast<size_t>(k)].nameLength))
                 {
                     match = k;
                     break;
@@ -427,7 +459,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                                             token.start);
                 continue;
             }
-            const int m = openElems[static_cast<size_t>(match)];
+            const int m = openStack[static_cast<size_t>(match)].elem;
             ElemRecord& mr = Rec(m);
             mr.length = token.start + token.length - mr.start;
             mr.endTagLength = token.length;
@@ -454,6 +486,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             break;
         }
     }
+    cursor.flags = savedFlags;
 
     if (handedUp && first != 0)
     {

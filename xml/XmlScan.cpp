@@ -125,41 +125,67 @@ int Malformed(TagCursor& cursor, NodeToken& token, int from, const char* what)
     return Unterminated(cursor, token, p, kWordTag);
 }
 
+// Bytes that end a tag name (NUL, white space, '/', '>'), and bytes that need
+// a look inside a start tag (NUL, quotes, '>').
+struct ByteTable
+{
+    bool nameEnd[256] = {};
+    bool tagStop[256] = {};
+    ByteTable()
+    {
+        for (int c : {'\0', ' ', '\t', '\n', '\r', '/', '>'})
+            nameEnd[c] = true;
+        for (int c : {'\0', '"', '\'', '>'})
+            tagStop[c] = true;
+    }
+};
+const ByteTable kBytes;
+
 int NameEnd(const char* text, int p)
 {
-    while (!IsNameTerminator(static_cast<unsigned char>(text[p])))
+    while (!kBytes.nameEnd[static_cast<unsigned char>(text[p])])
         ++p;
     return p;
+}
+
+void SetName(const TagCursor& cursor, NodeToken& token, int from, int to)
+{
+    token.nameStart = from;
+    token.nameLength = to - from;
+    if (!(cursor.flags & CURSOR_NAMES_BY_OFFSET))
+        token.text.assign(cursor.text + from, static_cast<size_t>(to - from));
 }
 
 int ScanStartTag(TagCursor& cursor, NodeToken& token)
 {
     const char* t = cursor.text;
     const int s = token.start;
-    int p = NameEnd(t, s + 2);
-    token.text.assign(t + s + 1, static_cast<size_t>(p - s - 1));
-    char quote = 0;
-    int prev1 = -1, prev2 = -1;  // the last two characters examined after the name
-    for (;; ++p)
+    const int nameEnd = NameEnd(t, s + 2);
+    SetName(cursor, token, s + 1, nameEnd);
+    int p = nameEnd;
+    for (;;)
     {
-        const unsigned char c = static_cast<unsigned char>(t[p]);
-        if (c == 0)
+        while (!kBytes.tagStop[static_cast<unsigned char>(t[p])])
+            ++p;
+        const char c = t[p];
+        if (c == '\0')
             return Unterminated(cursor, token, p, "Element tag");
-        if (quote)
+        if (c == '>')
         {
-            if (c == static_cast<unsigned char>(quote))
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-            quote = static_cast<char>(c);
-        else if (c == '>')
-        {
+            // Every character after the name is examined, so the last two
+            // examined are simply the two before the '>', if after the name.
+            const int prev1 = p - 1 >= nameEnd ? static_cast<unsigned char>(t[p - 1]) : -1;
+            const int prev2 = p - 2 >= nameEnd ? static_cast<unsigned char>(t[p - 2]) : -1;
             if (prev1 == '/' && (prev2 == -1 || IsXmlSpace(prev2) || prev2 == '"' || prev2 == '\''))
                 token.flags |= TOKEN_EMPTY_ELEMENT;
             return Finish(cursor, token, p, SCAN_START_TAG);
         }
-        prev2 = prev1;
-        prev1 = c;
+        ++p;  // inside quotes a '>' is an ordinary character
+        while (t[p] != c && t[p] != '\0')
+            ++p;
+        if (t[p] == '\0')
+            return Unterminated(cursor, token, p, "Element tag");
+        ++p;
     }
 }
 
@@ -184,7 +210,7 @@ int ScanProcessingInstruction(TagCursor& cursor, NodeToken& token)
     const char* t = cursor.text;
     const int s = token.start;
     const int p = NameEnd(t, s + 2);
-    token.text.assign(t + s + 2, static_cast<size_t>(p - s - 2));
+    SetName(cursor, token, s + 2, p);
     bool cut = false;
     const int end = FindDelimiter(t, p, cursor.textLength, s + 3, "?", &cut);
     if (cut)
