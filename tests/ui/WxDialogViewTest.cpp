@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/display.h>
+#include <wx/fontenum.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -96,6 +97,15 @@ TEST_F(WxDialogViewTest, EveryTemplateControlExistsWithItsIdCaptionAndState)
     }
     EXPECT_EQ(labelsWithoutId, 10);
     EXPECT_EQ(view.Window()->GetDefaultItem(), view.Control(IDC_BUTTON_SET_SEND));
+}
+
+TEST_F(WxDialogViewTest, UsesACjkFontWhereTheSystemHasOne)
+{
+    const wxString face = view.Window()->GetFont().GetFaceName();
+    if (!wxFontEnumerator::IsValidFacename("WenQuanYi Micro Hei"))
+        GTEST_SKIP() << "no CJK font installed; the dialog uses " << face.utf8_string();
+    EXPECT_EQ(face, "WenQuanYi Micro Hei");
+    for (const auto& entry : view.Controls()) EXPECT_EQ(entry.second->GetFont().GetFaceName(), face);
 }
 
 TEST_F(WxDialogViewTest, PasswordIsMaskedAndPortsTakeDigitsOnly)
