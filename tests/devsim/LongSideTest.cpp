@@ -325,4 +325,21 @@ TEST(LongSideAutoEvents, StopEndsAPushThatIsStillRunning) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
 }
 
+TEST(LongSideStop, EndsAPushInProgressOnAnotherThread) {
+    DeviceSimulator sim(LongOnly());
+    ASSERT_TRUE(sim.Start());
+    RawClient client(sim.LongPort());
+    ASSERT_TRUE(sim.WaitForLongClient(std::chrono::seconds(10)));
+    int delivered = -1;
+    std::thread pusher([&] { delivered = sim.PushEvents(1000, 2, "VFD_MATCH", 0); });
+    ASSERT_EQ(client.ReadMessage().rfind("POST ", 0), 0u);
+    const auto before = std::chrono::steady_clock::now();
+    sim.Stop();
+    pusher.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_GE(delivered, 1);
+    EXPECT_LT(delivered, 1000);
+    EXPECT_EQ(sim.PushEvents(1, 0, "VFD_MATCH", 0), 0);  // stopped: nobody to push to
+}
+
 }  // namespace

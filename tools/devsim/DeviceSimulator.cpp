@@ -1,5 +1,7 @@
 #include "DeviceSimulator.h"
 
+#include <mutex>
+
 #include "DeviceApi.h"
 #include "EventMessages.h"
 #include "HttpSide.h"
@@ -16,12 +18,24 @@ struct DeviceSimulator::Impl {
           api(this->options.snapshotBytes),
           auth(this->options.auth, this->options.user, this->options.password, this->options.realm) {}
 
+    // The sides are shared with calls in progress on other threads, so that
+    // Stop can end them while such a call still holds its side.
+    std::shared_ptr<HttpSide> Http() const {
+        std::lock_guard<std::mutex> lock(sidesMutex);
+        return http;
+    }
+    std::shared_ptr<LongSide> Long() const {
+        std::lock_guard<std::mutex> lock(sidesMutex);
+        return longSide;
+    }
+
     const SimulatorOptions options;
     DeviceApi api;
     HttpAuthenticator auth;
     RequestLog log;
-    std::unique_ptr<HttpSide> http;
-    std::unique_ptr<LongSide> longSide;
+    mutable std::mutex sidesMutex;
+    std::shared_ptr<HttpSide> http;
+    std::shared_ptr<LongSide> longSide;
 };
 
 DeviceSimulator::DeviceSimulator(SimulatorOptions options) : impl(new Impl(std::move(options))) {}
@@ -29,34 +43,54 @@ DeviceSimulator::DeviceSimulator(SimulatorOptions options) : impl(new Impl(std::
 DeviceSimulator::~DeviceSimulator() { Stop(); }
 
 bool DeviceSimulator::Start(std::string* error) {
+    const SimulatorOptions& options = impl->options;
     std::string message;
-    if (impl->http || impl->longSide) message = "already started";
-    else if (impl->options.password.empty()) message = "a device password is required";
-    else if (!impl->options.enableHttp && !impl->options.enableLong) message = "both sides are disabled";
-    if (message.empty() && impl->options.enableHttp) {
-        impl->http.reset(new HttpSide(impl->api, impl->auth, impl->log, impl->options.silentInterfaces,
-                                      impl->options.verbose));
-        if (!impl->http->Start(impl->options.httpPort, message)) impl->http.reset();
+    if (impl->Http() || impl->Long()) message = "already started";
+    else if (options.password.empty()) message = "a device password is required";
+    else if (!options.enableHttp && !options.enableLong) message = "both sides are disabled";
+
+    std::shared_ptr<HttpSide> http;
+    std::shared_ptr<LongSide> longSide;
+    if (message.empty() && options.enableHttp) {
+        http = std::make_shared<HttpSide>(impl->api, impl->auth, impl->log, options.silentInterfaces, options.verbose);
+        if (!http->Start(options.httpPort, message)) http.reset();
     }
-    if (message.empty() && impl->options.enableLong) {
-        impl->longSide.reset(new LongSide(impl->options, impl->auth, impl->log));
-        if (!impl->longSide->Start(impl->options.longPort, message)) impl->longSide.reset();
+    if (message.empty() && options.enableLong) {
+        longSide = std::make_shared<LongSide>(options, impl->auth, impl->log);
+        if (!longSide->Start(options.longPort, message)) longSide.reset();
     }
-    if (message.empty()) return true;
-    if (message != "already started") Stop();
-    if (error) *error = message;
-    return false;
+    if (!message.empty()) {
+        if (http) http->Stop();
+        if (error) *error = message;
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(impl->sidesMutex);
+    impl->http = std::move(http);
+    impl->longSide = std::move(longSide);
+    return true;
 }
 
 void DeviceSimulator::Stop() {
-    if (impl->http) impl->http->Stop();
-    if (impl->longSide) impl->longSide->Stop();
-    impl->http.reset();
-    impl->longSide.reset();
+    std::shared_ptr<HttpSide> http;
+    std::shared_ptr<LongSide> longSide;
+    {
+        std::lock_guard<std::mutex> lock(impl->sidesMutex);
+        http.swap(impl->http);
+        longSide.swap(impl->longSide);
+    }
+    if (http) http->Stop();
+    if (longSide) longSide->Stop();
 }
 
-std::uint16_t DeviceSimulator::HttpPort() const { return impl->http ? impl->http->Port() : 0; }
-std::uint16_t DeviceSimulator::LongPort() const { return impl->longSide ? impl->longSide->Port() : 0; }
+std::uint16_t DeviceSimulator::HttpPort() const {
+    auto http = impl->Http();
+    return http ? http->Port() : 0;
+}
+
+std::uint16_t DeviceSimulator::LongPort() const {
+    auto longSide = impl->Long();
+    return longSide ? longSide->Port() : 0;
+}
 
 std::string DeviceSimulator::HttpUrl(const std::string& interfacePath) const {
     return "http://127.0.0.1:" + std::to_string(HttpPort()) + "/" + interfacePath;
@@ -72,22 +106,29 @@ bool DeviceSimulator::WaitForRequests(Side side, std::size_t count, std::chrono:
     return impl->log.WaitFor(side, count, timeout);
 }
 
-std::size_t DeviceSimulator::LongClientCount() const { return impl->longSide ? impl->longSide->ClientCount() : 0; }
+std::size_t DeviceSimulator::LongClientCount() const {
+    auto longSide = impl->Long();
+    return longSide ? longSide->ClientCount() : 0;
+}
 
 bool DeviceSimulator::WaitForLongClient(std::chrono::milliseconds timeout) const {
-    return impl->longSide && impl->longSide->WaitForClient(timeout);
+    auto longSide = impl->Long();
+    return longSide && longSide->WaitForClient(timeout);
 }
 
 std::string DeviceSimulator::SubscriptionAddress() const {
-    return impl->longSide ? impl->longSide->SubscriptionAddress() : "";
+    auto longSide = impl->Long();
+    return longSide ? longSide->SubscriptionAddress() : "";
 }
 
 int DeviceSimulator::PushEvents(int count, double perSecond, const std::string& type, std::size_t pictureBytes) {
-    return impl->longSide ? impl->longSide->PushEvents(count, perSecond, type, pictureBytes) : 0;
+    auto longSide = impl->Long();
+    return longSide ? longSide->PushEvents(count, perSecond, type, pictureBytes) : 0;
 }
 
 bool DeviceSimulator::PushRaw(const std::string& bytes, std::size_t writeChunkSize, std::chrono::milliseconds pause) {
-    return impl->longSide && impl->longSide->PushRaw(bytes, writeChunkSize, pause);
+    auto longSide = impl->Long();
+    return longSide && longSide->PushRaw(bytes, writeChunkSize, pause);
 }
 
 std::string DeviceSimulator::BuildEventMessage(const EventSpec& spec) { return EventMessage(spec); }

@@ -20,8 +20,9 @@
 // requests carry their own Authorization line without a challenge: Basic, or
 // Digest with the client's nonce whose second hash may name "GET".
 //
-// Start and Stop belong to one owning thread; the other members may be called
-// from any thread while the simulator runs.
+// Start belongs to the owning thread; every other member may be called from any
+// thread. Stop ends the pushes that other threads have in progress (they
+// return early) and the requests held for silent interfaces.
 #pragma once
 
 #include <chrono>

@@ -132,7 +132,13 @@ void LongSide::Stop() {
     listenFd = -1;
     for (auto& connection : all) {
         connection->closed = true;
-        ::shutdown(connection->fd, SHUT_RDWR);  // wakes its reader
+        ::shutdown(connection->fd, SHUT_RDWR);  // wakes its reader; writes in progress fail
+    }
+    {
+        // Pushes of other threads still hold the connections: their
+        // descriptors may be closed only once those pushes are over.
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return activePushes == 0; });
     }
     for (auto& connection : all) {
         if (connection->reader.joinable()) connection->reader.join();
@@ -367,12 +373,42 @@ int LongSide::PushEventsTo(const std::vector<std::shared_ptr<Connection>>& targe
     return delivered;
 }
 
+bool LongSide::BeginPush(std::vector<std::shared_ptr<Connection>>& targets) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stopping) return false;
+    ++activePushes;
+    for (const auto& connection : connections) {
+        if (!connection->closed) targets.push_back(connection);
+    }
+    return true;
+}
+
+void LongSide::EndPush() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        --activePushes;
+    }
+    changed.notify_all();
+}
+
 int LongSide::PushEvents(int count, double perSecond, const std::string& type, std::size_t pictureBytes) {
-    return PushEventsTo(OpenConnections(), count, perSecond, type, pictureBytes);
+    std::vector<std::shared_ptr<Connection>> targets;
+    if (!BeginPush(targets)) return 0;
+    const int delivered = PushEventsTo(targets, count, perSecond, type, pictureBytes);
+    EndPush();
+    return delivered;
 }
 
 bool LongSide::PushRaw(const std::string& bytes, std::size_t chunkSize, std::chrono::milliseconds pause) {
-    const auto targets = OpenConnections();
+    std::vector<std::shared_ptr<Connection>> targets;
+    if (!BeginPush(targets)) return false;
+    const bool written = WriteRaw(targets, bytes, chunkSize, pause);
+    EndPush();
+    return written;
+}
+
+bool LongSide::WriteRaw(const std::vector<std::shared_ptr<Connection>>& targets, const std::string& bytes,
+                        std::size_t chunkSize, std::chrono::milliseconds pause) {
     if (targets.empty()) return false;
     if (chunkSize == 0) chunkSize = bytes.size();
     // Each target gets the whole text before the next one, so nothing of

@@ -60,6 +60,9 @@ public:
 private:
     struct Connection;
 
+    bool WriteRaw(const std::vector<std::shared_ptr<Connection>>& targets, const std::string& bytes,
+                  std::size_t chunkSize, std::chrono::milliseconds pause);
+
     void AcceptLoop();
     void ReadLoop(std::shared_ptr<Connection> connection);
     std::string AnswerFor(const RequestFramer::Request& request, std::string& interfaceName);
@@ -67,6 +70,9 @@ private:
     int PushEventsTo(const std::vector<std::shared_ptr<Connection>>& targets, int count, double perSecond,
                      const std::string& type, std::size_t pictureBytes);
     std::vector<std::shared_ptr<Connection>> OpenConnections() const;
+    // Registers a caller's push and hands it the open connections; false once stopping.
+    bool BeginPush(std::vector<std::shared_ptr<Connection>>& targets);
+    void EndPush();
     // Waits for pause; false when the side is stopping or every target has closed.
     bool PauseUnlessStopping(const std::vector<std::shared_ptr<Connection>>& targets, std::chrono::microseconds pause);
     void ReapClosedConnections();
@@ -84,6 +90,7 @@ private:
     std::vector<std::shared_ptr<Connection>> connections;
     std::vector<std::string> subscriptions;  // serverAddress texts handed out
     bool stopping = false;
+    int activePushes = 0;  // PushEvents/PushRaw calls in progress; Stop waits for them
     std::atomic<int> eventSequence{0};
 };
 
