@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,4 +293,34 @@ TEST(PrivateProfileWrite, ConcurrentWritersLoseNothing)
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ(Get("S", ("k" + std::to_string(t) + "_" + std::to_string(i)).c_str(), "", file), "v");
+}
+
+TEST(PrivateProfileWrite, RandomFilesReadBackWhatWasWrittenAndKeepTheRest)
+{
+    ScratchFolder dir;
+    const std::string file = dir / "r.ini";
+    static const char kAlphabet[] = "[]=;#\"' \t\r\nabcKSv\xC3\xA4\xFF";
+    std::mt19937 random(4242);
+    for (int round = 0; round < 300; ++round) {
+        std::string content;
+        const size_t length = random() % 200;
+        for (size_t i = 0; i < length; ++i) content += kAlphabet[random() % (sizeof kAlphabet - 1)];
+        WriteFile(file, content);
+        Get("S", "K", "d", file);
+        Get(nullptr, nullptr, "d", file);
+        Get("a", nullptr, "d", file);
+        ASSERT_TRUE(WritePrivateProfileStringA("Sx", "Kx", "value", file.c_str())) << round;
+        EXPECT_EQ(Get("Sx", "Kx", "d", file), "value") << round;
+        // Every line of the old text is still there, in order.
+        const std::string after = ReadFile(file);
+        size_t at = 0;
+        std::string line;
+        std::istringstream old(content);
+        while (std::getline(old, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const size_t found = after.find(line, at);
+            ASSERT_NE(found, std::string::npos) << round;
+            at = found + line.size();
+        }
+    }
 }
