@@ -1,7 +1,250 @@
-// Pushed events: the pictures an event carries are saved as JPEG files.
+// Pushed events: the pictures an event carries in Base64 are saved as JPEG
+// files in "pic/<event type>/" beside the executable. Runs on the long
+// connection's receiver thread: it shows nothing, it only writes files and
+// log lines.
 #include "ZQR_KalvorDlg.h"
 
-void CZQR_KalvorDlg::HandleEventXml(const char*, int) {}
-void CZQR_KalvorDlg::SaveBase64ToPic(std::string, CString, CString, CString) {}
-int Base64Decode(const char*, int, char* out) { if (out) *out = 0; return 0; }
-void Base64EncodeToString(const unsigned char*, int, std::string& out) { out.clear(); }
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
+#include <vector>
+
+#include "Log.h"
+#include "XmlDocument.h"
+
+std::atomic<int> g_picIndex{1};
+
+namespace {
+
+const char kFaceMatchType[] = "VFD_MATCH";
+
+// Takes the next picture id: "id1", "id2", ...
+CString TakePictureId()
+{
+    CString id;
+    id.Format("id%d", g_picIndex.fetch_add(1));
+    return id;
+}
+
+// The event type comes from the device and becomes a folder name under
+// "pic". So that it always names one folder inside "pic": '/', '\\' and
+// control characters become '_', a name made only of dots ("." or "..")
+// has each dot replaced by '_', and an empty type becomes "_".
+std::string PictureFolderName(const std::string& type)
+{
+    std::string name = type;
+    bool onlyDots = true;
+    for (char& c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
+        if (c != '.') onlyDots = false;
+    }
+    if (onlyDots) name.assign(name.empty() ? 1 : name.size(), '_');
+    return name;
+}
+
+// Local time of saving, e.g. 2024-05-01-13-02-59.
+std::string TimeText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[32];
+    const size_t n = std::strftime(text, sizeof(text), "%Y-%m-%d-%H-%M-%S", &local);
+    return std::string(text, n);
+}
+
+void CreateFolder(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0755) != 0)
+        KALVOR_LOG(kalvor::LOG_WARNING, "CreateDirectory failed %d, path: %s", errno, path.c_str());
+}
+
+// Enters `name` below the current position when it is found there; counts
+// what was entered so that the caller leaves exactly that much.
+class Descent {
+public:
+    explicit Descent(CXmlDocument& document) : doc(document) {}
+    ~Descent() { while (entered-- > 0) doc.LeaveElement(); }
+    bool Into(const char* name) { return doc.FindElement(name) && IntoCurrent(); }
+    bool IntoCurrent()
+    {
+        if (!doc.EnterElement()) return false;
+        ++entered;
+        return true;
+    }
+
+private:
+    CXmlDocument& doc;
+    int entered = 0;
+};
+
+}  // namespace
+
+void CZQR_KalvorDlg::HandleEventXml(const char* xml, int length)
+{
+    CXmlDocument doc(xml, length);
+    if (!doc.FindElement("config")) return;
+    doc.EnterElement();
+
+    CString type;
+    if (doc.FindElement("smartType")) type = doc.GetElementData();
+
+    if (type == kFaceMatchType) {
+        // One id for all pictures of the event, taken even when none follows.
+        const CString id = TakePictureId();
+        const struct { const char* element; const char* kind; } pictures[] = {
+            {"snapData", "snap"}, {"albumData", "album"}, {"sourceData", "src"}};
+        for (const auto& picture : pictures) {
+            Descent path(doc);
+            if (path.Into(picture.element) && path.Into("ImageData") && doc.FindElement("Base64Data"))
+                SaveBase64ToPic(doc.GetElementData(), type, picture.kind, id);
+        }
+        return;
+    }
+
+    {
+        Descent path(doc);
+        if (path.Into("sourceDataInfo") && doc.FindElement("sourceBase64Data")) {
+            const CString id = TakePictureId();
+            SaveBase64ToPic(doc.GetElementData(), type, "src", id);
+        }
+    }
+    for (const char* list : {"targetListInfo", "faceListInfo"}) {
+        Descent listPath(doc);
+        if (!listPath.Into(list)) continue;
+        while (doc.FindElement("item")) {
+            // Everything entered below the item is left again, the item
+            // included, so that the next search continues after it.
+            Descent itemPath(doc);
+            itemPath.IntoCurrent();
+            if (itemPath.Into("targetImageData") && doc.FindElement("targetBase64Data")) {
+                const CString id = TakePictureId();
+                SaveBase64ToPic(doc.GetElementData(), type, "target", id);
+            }
+        }
+    }
+}
+
+void CZQR_KalvorDlg::SaveBase64ToPic(std::string base64, CString type, CString kind, CString id)
+{
+    if (base64.empty()) return;
+
+    // Never more bytes than characters: the decoder writes at most three
+    // bytes per four characters and its NUL.
+    std::vector<char> picture(base64.size() + 1);
+    const int count = Base64Decode(base64.data(), static_cast<int>(base64.size()), picture.data());
+
+    std::string folder = GetModulePath().str() + "/pic";
+    CreateFolder(folder);
+    folder += '/';
+    folder += PictureFolderName(type.str());
+    CreateFolder(folder);
+
+    const std::string path = folder + "/" + TimeText() + "_" + kind.str() + "_" + id.str() + ".jpg";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        KALVOR_LOG(kalvor::LOG_ERROR, "save pic failed! path:%s", path.c_str());
+        return;
+    }
+    std::fwrite(picture.data(), 1, static_cast<size_t>(count), file);
+    std::fclose(file);
+    KALVOR_LOG(kalvor::LOG_TRACE, "save pic OK! path:%s", path.c_str());
+}
+
+namespace {
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Values of the alphabet's characters; every other byte ("=" included) is 0.
+struct DecodeTable {
+    unsigned char value[256];
+    constexpr DecodeTable() : value()
+    {
+        for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+    }
+};
+constexpr DecodeTable kDecode;
+
+}  // namespace
+
+int Base64Decode(const char* text, int length, char* out)
+{
+    if (!out) return 0;
+    if (!text || length <= 0) {
+        out[0] = 0;
+        return 0;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = p + length;
+    const unsigned char* const v = kDecode.value;
+    unsigned char* o = reinterpret_cast<unsigned char*>(out);
+
+    while (p < end) {
+        // Line breaks are expected where a group starts.
+        if (*p == '\r' || *p == '\n') {
+            ++p;
+            continue;
+        }
+        // Whole groups, the common case.
+        if (end - p >= 4 && p[2] != '=' && p[3] != '=') {
+            const unsigned bits = v[p[0]] << 18 | v[p[1]] << 12 | v[p[2]] << 6 | v[p[3]];
+            o[0] = static_cast<unsigned char>(bits >> 16);
+            o[1] = static_cast<unsigned char>(bits >> 8);
+            o[2] = static_cast<unsigned char>(bits);
+            o += 3;
+            p += 4;
+            continue;
+        }
+        // A group with padding, or cut short by the text's end: a lone last
+        // character carries no whole byte and gives none.
+        if (end - p < 2) break;
+        const unsigned char* const groupEnd = end - p >= 4 ? p + 4 : end;
+        unsigned bits = v[p[0]] << 18 | v[p[1]] << 12;
+        p += 2;
+        *o++ = static_cast<unsigned char>(bits >> 16);
+        if (p < end && *p != '=') {
+            bits |= v[*p++] << 6;
+            *o++ = static_cast<unsigned char>(bits >> 8);
+            if (p < end && *p != '=') {
+                bits |= v[*p++];
+                *o++ = static_cast<unsigned char>(bits);
+            }
+        }
+        // The group's padding is stepped over, so that a line break after it
+        // is read as one and not as data.
+        while (p < groupEnd && *p == '=') ++p;
+    }
+    *o = 0;
+    return static_cast<int>(o - reinterpret_cast<unsigned char*>(out));
+}
+
+void Base64EncodeToString(const unsigned char* data, int length, std::string& out)
+{
+    out.clear();
+    if (!data || length <= 0) return;
+    const size_t n = static_cast<size_t>(length);
+    out.resize((n + 2) / 3 * 4);
+    char* o = &out[0];
+    size_t i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const unsigned bits = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
+        o[0] = kAlphabet[bits >> 18];
+        o[1] = kAlphabet[(bits >> 12) & 63];
+        o[2] = kAlphabet[(bits >> 6) & 63];
+        o[3] = kAlphabet[bits & 63];
+        o += 4;
+    }
+    if (n - i == 1) {
+        o[0] = kAlphabet[(data[i] & 0xFC) >> 2];
+        o[1] = kAlphabet[(data[i] & 3) << 4];
+        o[2] = '=';
+        o[3] = '=';
+    } else if (n - i == 2) {
+        o[0] = kAlphabet[(data[i] & 0xFC) >> 2];
+        o[1] = kAlphabet[((data[i] & 3) << 4) | ((data[i + 1] & 0xF0) >> 4)];
+        o[2] = kAlphabet[(data[i + 1] & 15) << 2];
+        o[3] = '=';
+    }
+}

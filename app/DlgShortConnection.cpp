@@ -1,10 +1,246 @@
-// The short connection: one libcurl POST per request, and the Set request built from a Get answer.
+// The short connection: one libcurl POST per request, the answer shown in the
+// response pane, and for a Get interface with a Set twin the Set request
+// prepared from the answer (SetRequestBuilder.cpp).
 #include "ZQR_KalvorDlg.h"
 
-bool CZQR_KalvorDlg::httpPost(const std::string&, const std::string&, std::string&) { return false; }
-size_t CurlWriteCallback(const char*, size_t size, size_t count, std::string*) { return size * count; }
-void CZQR_KalvorDlg::ShortConnectSend() {}
-void CZQR_KalvorDlg::SendSetRequest() {}
-void CZQR_KalvorDlg::CopyXmlTree(CXmlDocument*, CXmlDocument*) {}
-CString CZQR_KalvorDlg::ToDisplayText(CString text) { return text; }
-void CZQR_KalvorDlg::LockAddressFields() {}
+#include <cctype>
+#include <climits>
+#include <mutex>
+#include <string>
+
+#include <curl/curl.h>
+
+#include "CodePageConversions.h"
+#include "Log.h"
+#include "Md5.h"
+#include "SetRequestBuilder.h"
+#include "XmlDocument.h"
+
+namespace {
+
+const char kChangeAddressCaption[] = "Change IP/username/password";
+const char kChangePortCaption[] = "Change Port";
+const char kSelectInterfaceMessage[] = "Please select the interface!";
+const char kCheckUrlMessage[] = "Send fail, Please Check the URL!";
+const char kSendFailedMessage[] = "Send fail, Please Check the IP/Username/Password/ShortPort!";
+const char kInvalidSetRequestMessage[] = "Invalid request parameters!";
+const char kContentType[] = "Content-type:text/plain; charset=UTF-8";
+
+// The port as the C library's atoi reads it (leading blanks, a sign, digits
+// up to the first non-digit, 0 without digits), clamped instead of
+// overflowing on an absurdly long digit run.
+long PortNumber(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX) { value = INT_MAX; break; }
+    }
+    return negative ? -value : value;
+}
+
+// libcurl's process-wide set-up is not thread-safe: done once, before the first handle.
+void EnsureCurlInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Every "\n" preceded by "\r" (an existing "\r\n" becomes "\r\r\n"), as the
+// edit controls want their line breaks.
+void BreakLinesForDisplay(std::string& text)
+{
+    size_t count = 0;
+    for (char c : text) count += c == '\n';
+    if (count == 0) return;
+    std::string result;
+    result.reserve(text.size() + count);
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    text.swap(result);
+}
+
+}  // namespace
+
+size_t CurlWriteCallback(const char* data, size_t size, size_t count, std::string* answer)
+{
+    if (data && answer) answer->append(data, size * count);
+    return size * count;
+}
+
+bool CZQR_KalvorDlg::httpPost(const std::string& uri, const std::string& body, std::string& answer)
+{
+    answer.clear();
+    const std::string user = view.GetText(IDC_EDIT_USER).str();
+    std::string password = view.GetText(IDC_EDIT_PASSWORD).str();
+    const std::string address = view.GetText(IDC_EDIT_IP).str();
+    const std::string port = view.GetText(IDC_EDIT_SHORTPORT).str();
+
+    // In Digest mode the device's stored credential is the password's upper-case MD5.
+    if (basicAuth == 0) {
+        char hex[33] = {};
+        Md5Hex(password.data(), static_cast<int>(password.size()), hex, true);
+        password.assign(hex, 32);
+    }
+    const std::string credentials = user + ":" + password;
+    const std::string url = "http://" + address + ":" + std::to_string(PortNumber(port)) + "/" + uri;
+
+    EnsureCurlInitialised();
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        KALVOR_LOG(kalvor::LOG_ERROR, "request failed  %d, url: %s", static_cast<int>(CURLE_FAILED_INIT),
+                   url.c_str());
+        return false;
+    }
+    curl_slist* headers = curl_slist_append(nullptr, kContentType);
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlWriteCallback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(curl, CURLOPT_USERPWD, credentials.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    // The user-interface thread waits for the post, so it must end: give up
+    // connecting after a while, and abort a transfer that has stopped moving
+    // (a rate limit rather than a total time, so that a long upload still works).
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallTimeoutSeconds);
+    // The receiver thread may run beside us: timeouts must not use signals.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK)
+        KALVOR_LOG(kalvor::LOG_ERROR, "request failed  %d, url: %s", static_cast<int>(result), url.c_str());
+    else
+        KALVOR_LOG(kalvor::LOG_TRACE, "request succeed, url: %s, response:\n%s", url.c_str(), answer.c_str());
+
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return result == CURLE_OK;
+}
+
+void CZQR_KalvorDlg::LockAddressFields()
+{
+    for (int id : {IDC_EDIT_IP, IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_EDIT_LONGPORT, IDC_EDIT_SHORTPORT})
+        view.Enable(id, false);
+    view.SetText(IDC_BUTTON_CHANGEUSER, kChangeAddressCaption);
+    view.SetText(IDC_BUTTON_CHANGEPORT, kChangePortCaption);
+}
+
+CString CZQR_KalvorDlg::ToDisplayText(CString text)
+{
+    // The conversion keeps every ASCII byte, so the line breaks can follow it.
+    CString shown = Utf8ToAnsi(std::move(text));
+    BreakLinesForDisplay(shown.str());
+    return shown;
+}
+
+void CZQR_KalvorDlg::ShortConnectSend()
+{
+    const CString user = view.GetText(IDC_EDIT_USER);
+    const CString password = view.GetText(IDC_EDIT_PASSWORD);
+    authorizationLine = basicAuth == 1 ? GetBasicAuthHeader(user, password) : GetDigestAuthHeader(user);
+
+    LockAddressFields();
+    OnBnClickedButtonStopconnect();
+    view.SetText(IDC_EDIT_SET_REQUEST, CString());
+    view.SetText(IDC_EDIT_SET_RESPONSE, CString());
+    view.SetText(IDC_EDIT_RESPONSE, CString());
+
+    CString body = AnsiToUtf8(entryBody);
+    if (currentInterface.IsEmpty()) {
+        view.MessageBox(kSelectInterfaceMessage);
+        return;
+    }
+
+    const CString text = view.GetText(IDC_EDIT_REQUEST);
+    const int versionAt = text.Find("HTTP/1.");
+    const int postAt = text.Find("POST");
+    if (versionAt < 0 || postAt < 0) {
+        view.MessageBox(kCheckUrlMessage);
+        return;
+    }
+    // Between "POST /" and the blank before "HTTP/1.".
+    const int pathStart = postAt + 6;
+    const int pathEnd = versionAt - 1;
+    currentInterface = pathEnd > pathStart ? text.Mid(pathStart, pathEnd - pathStart) : CString();
+
+    const int blankLine = text.Find("\r\n\r\n");
+    if (blankLine >= 0) body = AnsiToUtf8(text.Mid(blankLine + 4));
+
+    std::string answer;
+    if (!httpPost(currentInterface.str(), body.str(), answer)) {
+        view.MessageBox(kSendFailedMessage);
+        return;
+    }
+
+    // Text up to the first NUL; an answer that gives no text (a picture) is
+    // shown as one line of Base64.
+    CString shown = ToDisplayText(CString(answer.c_str()));
+    if (shown.IsEmpty())
+        Base64EncodeToString(reinterpret_cast<const unsigned char*>(answer.data()), static_cast<int>(answer.size()),
+                             shown.str());
+    view.SetText(IDC_EDIT_RESPONSE, shown);
+
+    // The first catalogue entry whose name begins the path decides the Set twin.
+    for (const API_INTERFACE& entry : catalogue) {
+        if (currentInterface.str().compare(0, entry.interfaceName.str().size(), entry.interfaceName.str()) == 0) {
+            setUri = entry.correspondingInterface;
+            break;
+        }
+    }
+    if (setUri.IsEmpty()) return;
+
+    view.Enable(IDC_EDIT_SET_REQUEST, true);
+    view.Enable(IDC_EDIT_SET_RESPONSE, true);
+    view.Enable(IDC_BUTTON_SET_SEND, true);
+    setUri = currentInterface;
+    setUri.Replace(baseInterface, setInterface);
+
+    // The Set body: the answer's elements and data under a fresh declaration.
+    CXmlDocument source(shown.GetString(), shown.GetLength());
+    CXmlDocument target(kSetBodyDeclaration, -1);
+    CopyXmlTree(&source, &target);
+    view.SetText(IDC_EDIT_SET_REQUEST, CString(BuildSetRequestText(setUri.str(), authorizationLine.str(),
+                                                                   host.str(), target.GetDocumentText())));
+}
+
+void CZQR_KalvorDlg::SendSetRequest()
+{
+    if (setUri.IsEmpty()) {
+        view.MessageBox(kSelectInterfaceMessage);
+        return;
+    }
+    view.SetText(IDC_EDIT_SET_RESPONSE, CString());
+
+    const CString text = view.GetText(IDC_EDIT_SET_REQUEST);
+    const int declarationAt = text.Find("<?xml");
+    if (declarationAt < 0) {
+        view.MessageBox(kInvalidSetRequestMessage);
+        return;
+    }
+    const CString body = AnsiToUtf8(text.Mid(declarationAt));
+
+    std::string answer;
+    if (!httpPost(setUri.str(), body.str(), answer)) {
+        view.MessageBox(kSendFailedMessage);
+        return;
+    }
+    view.SetText(IDC_EDIT_SET_RESPONSE, Utf8ToAnsi(CString(std::move(answer))));
+
+    // Read the Get interface again so that the response pane shows the new state.
+    std::string fresh;
+    if (httpPost(currentInterface.str(), entryBody.str(), fresh))
+        view.SetText(IDC_EDIT_RESPONSE, ToDisplayText(CString(std::move(fresh))));
+}

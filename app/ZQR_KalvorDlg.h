@@ -88,6 +88,10 @@ public:
     void CopyXmlTree(CXmlDocument* source, CXmlDocument* target);
     CString ToDisplayText(CString text);
     void LockAddressFields();
+    // A post gives up connecting after connectTimeoutSeconds, and is aborted
+    // when no byte moves for stallTimeoutSeconds (tests shorten both).
+    long connectTimeoutSeconds = 10;
+    long stallTimeoutSeconds = 60;
 
     // ---- long connection and receiver ----
     void OnBnClickedButtonStartconnect();
@@ -145,3 +149,5 @@ void SetModulePathForTesting(const CString& folder);
 // Base64 of pictures and of answers that are not text.
 int Base64Decode(const char* text, int length, char* out);
 void Base64EncodeToString(const unsigned char* data, int length, std::string& out);
+// The running number of saved pictures: the next id is "id" + this (1 at start-up).
+extern std::atomic<int> g_picIndex;

@@ -1,0 +1,359 @@
+// Pushed events: the pictures of event XML saved as files under pic/ beside
+// the executable (pointed at a scratch folder), and the dialog's own Base64
+// routines.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeviceSimulator.h"
+#include "DialogFixture.h"
+
+namespace {
+
+using devsim::DeviceSimulator;
+using devsim::EventSpec;
+
+// Every regular file below folder, as paths relative to it, sorted.
+void ListFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        const std::string path = folder + "/" + name;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) ListFiles(path, prefix + name + "/", out);
+        else out.push_back(prefix + name);
+    }
+    closedir(dir);
+    std::sort(out.begin(), out.end());
+}
+
+std::vector<std::string> FilesBelow(const std::string& folder)
+{
+    std::vector<std::string> files;
+    ListFiles(folder, "", files);
+    return files;
+}
+
+// A picture file name: <time>_<kind>_id<N>.jpg
+struct PictureName {
+    std::string folder;
+    std::string kind;
+    int id = 0;
+};
+
+PictureName Parse(const std::string& relative)
+{
+    PictureName name;
+    const size_t slash = relative.rfind('/');
+    name.folder = slash == std::string::npos ? "" : relative.substr(0, slash);
+    const std::string file = relative.substr(slash + 1);
+    const size_t first = file.find('_');
+    const size_t idAt = file.rfind("_id");
+    if (first != std::string::npos && idAt != std::string::npos && idAt > first) {
+        name.kind = file.substr(first + 1, idAt - first - 1);
+        name.id = std::atoi(file.c_str() + idAt + 3);
+    }
+    return name;
+}
+
+class EventsTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        char pattern[] = "/tmp/kalvor-events-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        scratch = pattern;
+        // The executable's folder lies two levels down, so that a path that
+        // climbs out of pic/ would still land inside the scratch folder.
+        root = scratch + "/outer/inner";
+        ASSERT_EQ(mkdir((scratch + "/outer").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+        SetModulePathForTesting(CString(root));
+    }
+    void TearDown() override
+    {
+        SetModulePathForTesting(CString());
+        kalvor_test::RemoveTree(scratch);
+        DialogFixture::TearDown();
+    }
+
+    void Handle(const std::string& xml) { dlg->HandleEventXml(xml.c_str(), static_cast<int>(xml.size())); }
+
+    // The pictures written by the last handling, in the order they were
+    // written (ids, then kinds in document order for one id).
+    std::vector<PictureName> Pictures() const
+    {
+        std::vector<PictureName> names;
+        for (const std::string& file : FilesBelow(root + "/pic")) names.push_back(Parse(file));
+        std::stable_sort(names.begin(), names.end(),
+                         [](const PictureName& a, const PictureName& b) { return a.id < b.id; });
+        return names;
+    }
+
+    std::string scratch;
+    std::string root;   // the executable's folder
+};
+
+std::string Xml(const std::string& content) { return "<?xml version=\"1.0\"?>\n<config>\n" + content + "</config>\n"; }
+
+std::string Base64(const std::string& bytes)
+{
+    std::string text;
+    Base64EncodeToString(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), text);
+    return text;
+}
+
+TEST_F(EventsTest, FaceMatchWritesSnapAlbumAndSourceWithOneId)
+{
+    EventSpec spec;
+    spec.type = "VFD_MATCH";
+    spec.pictureBytes = 5000;
+    const int firstId = g_picIndex;
+    Handle(DeviceSimulator::BuildEventXml(spec));
+
+    const std::vector<std::string> files = FilesBelow(root + "/pic");
+    ASSERT_EQ(files.size(), 3u);
+    const std::string picture = DeviceSimulator::Jpeg(spec.pictureBytes);
+    std::vector<std::string> kinds;
+    for (const std::string& file : files) {
+        const PictureName name = Parse(file);
+        EXPECT_EQ(name.folder, "VFD_MATCH");
+        EXPECT_EQ(name.id, firstId) << file;
+        kinds.push_back(name.kind);
+        EXPECT_EQ(kalvor_test::ReadWholeFile(root + "/pic/" + file), picture) << file;
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"album", "snap", "src"}));
+    EXPECT_EQ(g_picIndex, firstId + 1);
+}
+
+TEST_F(EventsTest, OtherTypeWritesSourceThenTargetsWithConsecutiveIds)
+{
+    for (const char* type : {"PEDESTRIAN", "VFD"}) {   // VFD carries its targets under faceListInfo
+        kalvor_test::RemoveTree(root + "/pic");
+        EventSpec spec;
+        spec.type = type;
+        spec.pictureBytes = 3000;
+        spec.targetCount = 2;
+        const int firstId = g_picIndex;
+        Handle(DeviceSimulator::BuildEventXml(spec));
+
+        const std::vector<PictureName> pictures = Pictures();
+        ASSERT_EQ(pictures.size(), 3u) << type;
+        const char* kinds[] = {"src", "target", "target"};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(pictures[i].folder, type);
+            EXPECT_EQ(pictures[i].kind, kinds[i]);
+            EXPECT_EQ(pictures[i].id, firstId + i);
+        }
+        for (const std::string& file : FilesBelow(root + "/pic"))
+            EXPECT_EQ(kalvor_test::ReadWholeFile(root + "/pic/" + file), DeviceSimulator::Jpeg(3000));
+    }
+}
+
+TEST_F(EventsTest, LineBrokenBase64GivesTheSameBytes)
+{
+    EventSpec spec;
+    spec.type = "VFD_MATCH";
+    spec.pictureBytes = 4000;
+    spec.base64LineLength = 76;
+    const std::string xml = DeviceSimulator::BuildEventXml(spec);
+    ASSERT_NE(xml.find("\r\n"), std::string::npos);
+    Handle(xml);
+    const std::vector<std::string> files = FilesBelow(root + "/pic");
+    ASSERT_EQ(files.size(), 3u);
+    for (const std::string& file : files)
+        EXPECT_EQ(kalvor_test::ReadWholeFile(root + "/pic/" + file), DeviceSimulator::Jpeg(4000));
+}
+
+// A type from the device never leads out of pic/ and always names one folder in it.
+TEST_F(EventsTest, HostileTypesStayInsideThePictureFolder)
+{
+    struct Case {
+        std::string type;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"../../x", ".._.._x"}, {"..", "__"},     {".", "_"},       {"", "_"},
+        {"a/b", "a_b"},         {"a\\b", "a_b"},  {"/etc", "_etc"}, {"x&#9;y", "x_y"},
+        {"x&#1;y", "x_y"},      {"...", "___"},   {"a..b", "a..b"}, {"VFD_MATCH2", "VFD_MATCH2"},
+    };
+    const std::string picture = Base64("\xFF\xD8 bytes");
+    for (const Case& c : cases) {
+        kalvor_test::RemoveTree(root + "/pic");
+        Handle(Xml("<smartType>" + c.type + "</smartType>\n<sourceDataInfo><sourceBase64Data>" + picture +
+                   "</sourceBase64Data></sourceDataInfo>\n"));
+        // Nothing anywhere in the scratch folder but below the executable's pic/.
+        const std::vector<std::string> all = FilesBelow(scratch);
+        ASSERT_EQ(all.size(), 1u) << c.type;
+        ASSERT_EQ(all[0].rfind("outer/inner/pic/", 0), 0u) << all[0];
+        const PictureName name = Parse(all[0].substr(16));
+        EXPECT_EQ(name.folder, c.folder) << c.type;
+        EXPECT_EQ(name.kind, "src");
+    }
+}
+
+TEST_F(EventsTest, MissingPicturesUseIdsAsTheOrderOfSearchSays)
+{
+    const int firstId = g_picIndex;
+    // A face match without pictures still takes its id.
+    Handle(Xml("<smartType>VFD_MATCH</smartType>\n"));
+    EXPECT_EQ(g_picIndex, firstId + 1);
+    EXPECT_TRUE(FilesBelow(root).empty());
+
+    // Empty picture text: no file, but its id is used up outside VFD_MATCH.
+    Handle(Xml("<smartType>T</smartType><sourceDataInfo><sourceBase64Data></sourceBase64Data></sourceDataInfo>"));
+    EXPECT_EQ(g_picIndex, firstId + 2);
+    EXPECT_TRUE(FilesBelow(root).empty());
+
+    // No root "config": nothing at all.
+    Handle("<event><smartType>T</smartType><sourceDataInfo><sourceBase64Data>QUJD</sourceBase64Data>"
+           "</sourceDataInfo></event>");
+    EXPECT_EQ(g_picIndex, firstId + 2);
+    EXPECT_TRUE(FilesBelow(root).empty());
+
+    // albumData before snapData is not found after snapData was handled.
+    Handle(Xml("<smartType>VFD_MATCH</smartType><albumData><ImageData><Base64Data>QUJD</Base64Data></ImageData>"
+               "</albumData><snapData><ImageData><Base64Data>REVG</Base64Data></ImageData></snapData>"));
+    std::vector<PictureName> pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].kind, "snap");
+    EXPECT_EQ(pictures[0].id, firstId + 2);
+}
+
+TEST_F(EventsTest, TargetAndFaceListsAreSavedInDocumentOrder)
+{
+    const int firstId = g_picIndex;
+    auto item = [](const std::string& data) {
+        return "<item><targetImageData><targetBase64Data>" + data + "</targetBase64Data></targetImageData></item>";
+    };
+    // An item without picture data is skipped; the search for "item" goes on after it.
+    Handle(Xml("<smartType>MIXED</smartType><targetListInfo>" + item(Base64("t1")) +
+               "<item><other/></item>" + item(Base64("t2")) + "</targetListInfo><faceListInfo>" +
+               item(Base64("f1")) + "</faceListInfo>"));
+    const std::vector<PictureName> pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 3u);
+    const char* contents[] = {"t1", "t2", "f1"};
+    const std::vector<std::string> files = FilesBelow(root + "/pic");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pictures[i].kind, "target");
+        EXPECT_EQ(pictures[i].id, firstId + i);
+        const auto it = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+            return Parse(f).id == firstId + i;
+        });
+        ASSERT_NE(it, files.end());
+        EXPECT_EQ(kalvor_test::ReadWholeFile(root + "/pic/" + *it), contents[i]);
+    }
+}
+
+TEST_F(EventsTest, LineBreaksOnlyWriteAnEmptyFile)
+{
+    dlg->SaveBase64ToPic("\r\n\r\n", "T", "src", "id42");
+    const std::vector<std::string> files = FilesBelow(root + "/pic");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Parse(files[0]).id, 42);
+    EXPECT_EQ(kalvor_test::ReadWholeFile(root + "/pic/" + files[0]), "");
+}
+
+TEST_F(EventsTest, UnwritableFolderWritesNothingAndGoesOn)
+{
+    // pic exists as a file: neither the folder nor the picture can be made.
+    kalvor_test::WriteWholeFile(root + "/pic", "not a folder");
+    dlg->SaveBase64ToPic(Base64("abc"), "T", "src", "id1");
+    EXPECT_EQ(kalvor_test::ReadWholeFile(root + "/pic"), "not a folder");
+}
+
+// ---- the dialog's Base64 routines ----
+
+std::string Decode(const std::string& text)
+{
+    // Exactly as large as the text (one byte for an empty text): the decoder
+    // must fit in that for any input.
+    std::unique_ptr<char[]> out(new char[std::max<size_t>(text.size(), 1)]);
+    const int n = Base64Decode(text.data(), static_cast<int>(text.size()), out.get());
+    EXPECT_GE(n, 0);
+    EXPECT_EQ(out[static_cast<size_t>(n)], '\0');
+    return std::string(out.get(), static_cast<size_t>(n));
+}
+
+TEST(DialogBase64, DecodesWholeGroupsPaddingAndLineBreaks)
+{
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"QUJD", "ABC"},
+        {"QUI=", "AB"},
+        {"QQ==", "A"},
+        {"QUJDRA==", "ABCD"},
+        {"QUJD\r\nREVG", "ABCDEF"},
+        {"\r\n\r\n", ""},
+        {"QQ==\r\n", "A"},            // a line break after the padding is no data
+        {"/+/+", "\xFF\xEF\xFE"},
+        // Texts that end inside a group: what whole bytes there are.
+        {"Q", ""},
+        {"QU", "A"},
+        {"QUI", "AB"},
+        {"QUJDRA", "ABCD"},
+        // Characters outside the alphabet count as 0, also above "z".
+        {"{{{{", std::string(3, '\0')},
+        {"\xC3\xA9\xC3\xA9", std::string(3, '\0')},
+        {"\xFF\xFF\xFF", std::string(2, '\0')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decode(c.text), c.bytes) << c.text;
+}
+
+TEST(DialogBase64, NullOrEmptyInputsAreSafe)
+{
+    char out[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(Base64Decode(nullptr, 10, out), 0);
+    EXPECT_EQ(out[0], '\0');
+    EXPECT_EQ(Base64Decode("QUJD", -5, out), 0);
+    EXPECT_EQ(Base64Decode("QUJD", 4, nullptr), 0);
+}
+
+TEST(DialogBase64, EncodesWithoutLineBreaksAndRoundTrips)
+{
+    std::string out = "old";
+    Base64EncodeToString(nullptr, 0, out);
+    EXPECT_EQ(out, "");
+    const unsigned char one[] = {'A'};
+    Base64EncodeToString(one, 1, out);
+    EXPECT_EQ(out, "QQ==");
+    const unsigned char two[] = {'A', 'B'};
+    Base64EncodeToString(two, 2, out);
+    EXPECT_EQ(out, "QUI=");
+    Base64EncodeToString(two, -1, out);
+    EXPECT_EQ(out, "");
+
+    std::string all;
+    for (int i = 0; i < 3 * 256 + 1; ++i) all += static_cast<char>(i * 7);
+    Base64EncodeToString(reinterpret_cast<const unsigned char*>(all.data()), static_cast<int>(all.size()), out);
+    EXPECT_EQ(out.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(out.size(), (all.size() + 2) / 3 * 4);
+    std::string reference;
+    Base64EncodeStr(reinterpret_cast<const unsigned char*>(all.data()), static_cast<int>(all.size()), reference);
+    EXPECT_EQ(out, reference);
+    EXPECT_EQ(Decode(out), all);
+
+    // Broken into lines of 76 characters, it decodes the same.
+    std::string broken;
+    for (size_t i = 0; i < out.size(); i += 76) broken += out.substr(i, 76) + "\r\n";
+    EXPECT_EQ(Decode(broken), all);
+}
+
+}  // namespace
