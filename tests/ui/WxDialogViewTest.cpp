@@ -142,10 +142,13 @@ TEST_F(WxDialogViewTest, LayoutFitsTheScreenWithoutOverlapsOrCutCaptions)
     EXPECT_GE(client.x, 979);   // at least a pixel per dialog unit
     EXPECT_GE(client.y, 577);
 
+    // Captions the dialog sets later: at start-up, on the change buttons and on Send.
     const std::map<int, std::vector<const char*>> startupCaptions = {
         {IDC_BUTTON_STARTCONNECT, {"Connect"}},          {IDC_BUTTON_STOPCONNECT, {"Disconnect"}},
         {IDC_BUTTON_SELECTPROTOCOL, {"Select Protocol"}}, {IDC_RADIO_LONG, {"Long connect"}},
-        {IDC_RADIO_SHORT, {"Short connect"}},            {IDC_BUTTON_SEND, {"Short connect send", "Long connect send"}},
+        {IDC_RADIO_SHORT, {"Short connect"}},
+        {IDC_BUTTON_SEND, {"Short connect send", "Long connect send", "\xe9\x95\xbf\xe8\xbf\x9e\xe6\x8e\xa5Send"}},
+        {IDC_BUTTON_CHANGEUSER, {"Change OK"}},          {IDC_BUTTON_CHANGEPORT, {"Change OK"}},
     };
     std::vector<std::pair<wxRect, std::string>> visible;
     for (const auto& entry : view.Controls()) {
@@ -160,7 +163,7 @@ TEST_F(WxDialogViewTest, LayoutFitsTheScreenWithoutOverlapsOrCutCaptions)
         std::vector<wxString> captions{w->GetLabel()};
         auto extra = startupCaptions.find(c.id);
         if (extra != startupCaptions.end())
-            for (const char* caption : extra->second) captions.emplace_back(caption);
+            for (const char* caption : extra->second) captions.push_back(wxString::FromUTF8(caption));
         for (const wxString& caption : captions) {
             if (c.kind == ControlKind::Combo || c.kind == ControlKind::List || c.kind == ControlKind::MultiLineEdit) break;
             if (c.kind != ControlKind::Edit) w->SetLabel(caption);

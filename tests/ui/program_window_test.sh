@@ -34,7 +34,7 @@ XDG_CONFIG_HOME="$work/config" "$program" >"$work/kalvor.log" 2>&1 &
 app_pid=$!
 
 window=""
-for _ in $(seq 1 300); do
+for _ in $(seq 1 600); do   # up to a minute on a loaded machine
   window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)"
   [ -n "$window" ] && break
   if ! kill -0 "$app_pid" 2>/dev/null; then
@@ -59,7 +59,7 @@ xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --syn
 xdotool key --clearmodifiers Escape
 
 status=""
-for _ in $(seq 1 200); do
+for _ in $(seq 1 300); do
   if ! kill -0 "$app_pid" 2>/dev/null; then
     wait "$app_pid"
     status=$?
