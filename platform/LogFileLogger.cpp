@@ -133,7 +133,7 @@ void FileLogger::Append(const std::string& entry)
             struct stat st;
             if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kRotateSize)
                 rename(path_.c_str(), (path_ + ".1").c_str());
-            fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+            fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
         }
     }
     const int fd = fd_ >= 0 ? fd_ : STDERR_FILENO;

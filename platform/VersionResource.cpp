@@ -21,7 +21,8 @@ constexpr uint64_t kMaxVersionData = 64u << 10;
 
 class ElfFile {
 public:
-    explicit ElfFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    // O_NONBLOCK: a FIFO or device at the path must not hang the reader.
+    explicit ElfFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
     {
         struct stat st;
         if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);

@@ -140,8 +140,11 @@ TEST(PrivateProfileRead, SurvivesBadFiles)
     WriteFile(file, "K=outside any section\n[]\n=\n[S]\r\nK=crlf\r\n");
     EXPECT_EQ(Get("S", "K", "d", file), "crlf");
     EXPECT_EQ(Get("", "K", "d", file), "d");
-    // A folder is not a settings file.
+    // A folder or a FIFO is not a settings file (and must not hang the read).
     EXPECT_EQ(Get("S", "K", "d", dir.Path()), "d");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(Get("S", "K", "d", dir / "fifo"), "d");
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "K", "v", (dir / "fifo").c_str()));
 }
 
 TEST(PrivateProfileRead, HugeValueIsCut)

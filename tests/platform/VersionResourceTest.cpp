@@ -56,9 +56,10 @@ TEST(VersionResource, FilesWithoutVersionGiveNothing)
     kalvortest::WriteFile(dir / "text", "just text, not an executable");
     kalvortest::WriteFile(dir / "empty", "");
     kalvortest::WriteFile(dir / "magic", "\x7F" "ELF");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);  // must not hang the reader
     Dl_info library{};
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&GetLogInstance), &library), 0);
-    for (const std::string& path : {dir / "text", dir / "empty", dir / "magic", dir / "none", dir.Path(),
+    for (const std::string& path : {dir / "text", dir / "empty", dir / "magic", dir / "fifo", dir / "none", dir.Path(),
                                     std::string(library.dli_fname), std::string()})
         EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str()), 0u) << path;
     EXPECT_EQ(GetFileVersionInfoSizeA(nullptr), 0u);
