@@ -1,6 +1,7 @@
 // Construction, copying, the element store and the parser that builds the
 // element tree from the text.
 #include "XmlDocument.h"
+#include "XmlOpenNames.h"
 #include "XmlText.h"
 
 #include <climits>
@@ -324,10 +325,10 @@ bool CXmlDocument::ParseDocument()
 
 // Builds the elements of the cursor's text under `parent`. Open elements are
 // kept on a stack (index, and where the name lies in the text: names are not
-// copied). An element left unended hands its children
-// up to its parent by relinking the two ends of their chain only; their parent
-// links and levels are put right in one pass at the end, so that recovery stays
-// linear however many unended elements nest.
+// copied). An element left unended hands its children up to its parent by
+// relinking the two ends of their chain only; their parent links and levels
+// are put right in one pass at the end, so that recovery stays linear however
+// many unended elements nest.
 int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
 {
     resultText.clear();
@@ -340,9 +341,25 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         int nameLength;
     };
     std::vector<OpenElement> openStack;
-    const int savedFlags = cursor.flags;
-    cursor.flags |= CURSOR_NAMES_BY_OFFSET;
     int depth = 0;
+    const int savedFlags = cursor.flags;
+    // Beyond this depth stray end tags are looked up in an index of the open
+    // names instead of walking the stack; below the lower bound the walk is
+    // short and the index is dropped again.
+    const int kIndexFrom = 128, kIndexUntil = 64;
+    OpenNameIndex openNames((cursor.flags & DOC_CASE_INSENSITIVE) != 0);
+    auto popped = [&](int index) {
+        if (openNames.Active())
+        {
+            const OpenElement& o = openStack[static_cast<size_t>(index)];
+            openNames.Remove(cursor.text + o.nameStart, o.nameLength);
+        }
+    };
+    auto shrunk = [&]() {
+        if (openNames.Active() && depth < kIndexUntil)
+            openNames.SetActive(false);
+    };
+    cursor.flags |= CURSOR_NAMES_BY_OFFSET;
     int open = parent;
     int first = 0;
     bool handedUp = false;
@@ -387,6 +404,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 resultText = FormatText("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
                                         TokenText(cursor).c_str(), endTagOffset, name.c_str(), ur.start);
         }
+        popped(depth - 1);
         open = up;
         --depth;
     };
@@ -438,12 +456,24 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                     openStack[static_cast<size_t>(depth)] = entry;
                 ++depth;
                 open = e;
+                if (openNames.Active())
+                    openNames.Add(cursor.text + entry.nameStart, entry.nameLength);
+                else if (depth >= kIndexFrom)
+                {
+                    openNames.SetActive(true);
+                    for (int k = 0; k < depth; ++k)
+                        openNames.Add(cursor.text + openStack[static_cast<size_t>(k)].nameStart,
+                                      openStack[static_cast<size_t>(k)].nameLength);
+                }
             }
         }
         else if (kind == SCAN_END_TAG)
         {
             int match = -1;
-            for (int k = depth - 1; k >= 0; --k)
+            const bool mayMatch =
+                !openNames.Active() ||
+                openNames.MayMatch(cursor.text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
+            for (int k = mayMatch ? depth - 1 : -1; k >= 0; --k)
                 if (EndTagMatches(cursor, openStack[static_cast<size_t>(k)].nameStart,
                                   openStack[static_cast<size_t>(k)].nameLength))
                 {
@@ -467,8 +497,10 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
             while (depth > match + 1)
                 closeUnended(false, token.start + 1);
+            popped(match);
             open = parentOf(match);
             depth = match;
+            shrunk();
         }
         else if (kind == SCAN_MALFORMED)
         {
@@ -483,6 +515,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
             while (depth > 0)
                 closeUnended(true, 0);
+            shrunk();
             break;
         }
     }

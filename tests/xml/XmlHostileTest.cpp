@@ -2,6 +2,7 @@
 // many unended elements, cut-off constructs and random tag soup.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <random>
 #include <string>
@@ -270,6 +271,70 @@ TEST(XmlHostile, RecoveryMatchesThePlainModelOnTagSoup)
             {
                 const int expected = e == 0 ? 0 : doc.GetRecord(static_cast<int>(e)).Level() + 1;
                 ASSERT_EQ(doc.GetRecord(c).Level(), expected) << text;
+            }
+        }
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST(XmlHostile, StrayEndTagsUnderDeepNestingStayLinear)
+{
+    const int count = 100000;
+    std::string text = "<r>";
+    for (int i = 0; i < count; ++i)
+        text += "<a>";
+    for (int i = 0; i < count; ++i)
+        text += "</a=x>";
+    text += "</r>";
+    const auto begin = std::chrono::steady_clock::now();
+    CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_LT(seconds, 10.0);  // a walk of the whole stack per end tag takes minutes here
+    EXPECT_EQ(doc.GetResultText(), "No start tag for end tag 'a=x' at offset " + std::to_string(3 * count + 3));
+    // The mark moved from the innermost element up as each was closed unended.
+    EXPECT_TRUE(doc.GetRecord(1).flags & ELEM_CONTENT_ERROR);
+    EXPECT_FALSE(doc.GetRecord(count + 1).flags & ELEM_CONTENT_ERROR);
+    EXPECT_EQ(doc.GetRecord(1).length, static_cast<int>(text.size()));
+}
+
+// Deep random soups go through the index of open names; the plain model walks.
+TEST(XmlHostile, DeepRecoveryMatchesThePlainModel)
+{
+    std::mt19937 rng(777);
+    const char* opens[] = {"<a>", "<b>", "<a[1]>", "<a=b>", "<B>", "<c x='1'>"};
+    const char* closes[] = {"</a>", "</b>", "</a[1]>", "</a[2]>", "</a=b>", "</a=>", "</B>", "</c>", "</d>"};
+    for (int round = 0; round < 40; ++round)
+    {
+        std::string text;
+        for (int i = 0; i < 1500; ++i)
+        {
+            // Phases of mostly opening and mostly closing drive the depth up
+            // past the index threshold and back down below it.
+            const bool opening = (i / 300) % 2 == 0 ? rng() % 10 < 8 : rng() % 10 < 3;
+            text += opening ? opens[rng() % 6] : closes[rng() % 9];
+            if (rng() % 7 == 0)
+                text += "<e/>";
+        }
+        for (int flags : {0, static_cast<int>(DOC_CASE_INSENSITIVE)})
+        {
+            CXmlDocument doc;
+            doc.SetDocFlags(flags);
+            doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
+            std::string copy = text;
+            if (flags)
+                for (char& c : copy)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::vector<ModelElement> model = ModelParse(copy);
+            ASSERT_EQ(static_cast<int>(model.size()), doc.GetElementCount());
+            for (size_t e = 1; e < model.size(); ++e)
+            {
+                const ElemRecord& r = doc.GetRecord(static_cast<int>(e));
+                ASSERT_EQ(r.length, model[e].length) << round << " " << e;
+                ASSERT_EQ(r.parent, model[e].parent) << round << " " << e;
+                ASSERT_EQ(r.flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR),
+                          model[e].flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR));
             }
         }
     }
