@@ -325,6 +325,27 @@ TEST(LongSideAutoEvents, StopEndsAPushThatIsStillRunning) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
 }
 
+TEST(LongSideWriteShapes, JoinedAndCutWritesStillFrameEveryEvent) {
+    SimulatorOptions options = LongOnly();
+    options.eventsPerWrite = 3;
+    options.eventWriteChunk = 333;
+    options.eventBase64LineLength = 76;
+    DeviceSimulator sim(options);
+    ASSERT_TRUE(sim.Start());
+    RawClient client(sim.LongPort());
+    ASSERT_TRUE(sim.WaitForLongClient(std::chrono::seconds(10)));
+    ASSERT_EQ(sim.PushEvents(7, 0, "VFD_MATCH", 0), 7);
+    for (int i = 1; i <= 7; ++i) {
+        const std::string message = client.ReadMessage();
+        ASSERT_EQ(message.rfind("POST ", 0), 0u) << i;
+        const std::string body = BodyOf(message);
+        EXPECT_NE(body.find("<eventId type=\"uint32\">" + std::to_string(i) + "</eventId>"), std::string::npos);
+        EXPECT_NE(body.find("\r\n"), std::string::npos);  // the broken Base64 lines
+        pugi::xml_document document;
+        EXPECT_TRUE(document.load_string(body.c_str()));
+    }
+}
+
 TEST(LongSideStop, EndsAPushInProgressOnAnotherThread) {
     DeviceSimulator sim(LongOnly());
     ASSERT_TRUE(sim.Start());

@@ -64,6 +64,11 @@ struct SimulatorOptions {
     std::size_t autoPictureBytes = 0;
     EventTrigger autoEventsAfter = EventTrigger::AfterSubscribe;
 
+    // How pushed events (automatic ones and PushEvents) are written.
+    int eventsPerWrite = 1;              // messages joined into one write
+    std::size_t eventWriteChunk = 0;     // > 0: each write cut into pieces of this many bytes
+    std::size_t eventBase64LineLength = 0;  // > 0: picture Base64 broken by CR LF (a multiple of 4)
+
     // The long side always checks the Authorization line of each request (see
     // ReceivedRequest::authorized); with this set it also refuses a request
     // that fails with "HTTP/1.1 401 Unauthorized".

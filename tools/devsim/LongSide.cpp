@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::size_t kMaxHeadBytes = 64u << 10;
 constexpr std::size_t kMaxBodyBytes = 16u << 20;
+// Gap between the pieces of a message written in pieces, so that they leave as separate segments.
+constexpr std::chrono::milliseconds kPieceGap{2};
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -348,23 +350,29 @@ bool LongSide::PauseUnlessStopping(const std::vector<std::shared_ptr<Connection>
 
 int LongSide::PushEventsTo(const std::vector<std::shared_ptr<Connection>>& targets, int count, double perSecond,
                            const std::string& type, std::size_t pictureBytes) {
-    const auto interval = perSecond > 0 ? std::chrono::microseconds(static_cast<long long>(1e6 / perSecond))
+    const int perWrite = std::max(1, options.eventsPerWrite);
+    const auto interval = perSecond > 0 ? std::chrono::microseconds(static_cast<long long>(1e6 * perWrite / perSecond))
                                         : std::chrono::microseconds(0);
     int delivered = 0;
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && interval.count() > 0 && !PauseUnlessStopping(targets, interval)) break;
-        EventSpec spec;
-        spec.type = type;
-        spec.pictureBytes = pictureBytes;
-        spec.sequence = ++eventSequence;
-        const std::string message = EventMessage(spec);
+    while (delivered < count) {
+        if (delivered > 0 && interval.count() > 0 && !PauseUnlessStopping(targets, interval)) break;
+        // perWrite messages joined into one write, then cut into pieces when asked.
+        const int batch = std::min(perWrite, count - delivered);
+        std::string bytes;
+        for (int i = 0; i < batch; ++i) {
+            EventSpec spec;
+            spec.type = type;
+            spec.pictureBytes = pictureBytes;
+            spec.sequence = ++eventSequence;
+            spec.base64LineLength = options.eventBase64LineLength;
+            bytes += EventMessage(spec);
+        }
         bool reached = false;
         for (const auto& connection : targets) {
-            std::lock_guard<std::mutex> lock(connection->writeMutex);
-            reached = connection->Write(message.data(), message.size()) || reached;
+            reached = WriteInPieces(*connection, bytes, options.eventWriteChunk, kPieceGap) || reached;
         }
         if (!reached) break;
-        ++delivered;
+        delivered += batch;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping) break;
@@ -407,24 +415,25 @@ bool LongSide::PushRaw(const std::string& bytes, std::size_t chunkSize, std::chr
     return written;
 }
 
+bool LongSide::WriteInPieces(Connection& connection, const std::string& bytes, std::size_t chunkSize,
+                             std::chrono::milliseconds pause) {
+    if (chunkSize == 0) chunkSize = bytes.size();
+    // The whole text goes out before anything else is written on this
+    // connection, so nothing of another message can come between the pieces.
+    std::lock_guard<std::mutex> lock(connection.writeMutex);
+    for (std::size_t offset = 0; offset < bytes.size(); offset += chunkSize) {
+        if (offset > 0 && pause.count() > 0) std::this_thread::sleep_for(pause);
+        const std::size_t size = std::min(chunkSize, bytes.size() - offset);
+        if (!connection.Write(bytes.data() + offset, size)) return false;
+    }
+    return true;
+}
+
 bool LongSide::WriteRaw(const std::vector<std::shared_ptr<Connection>>& targets, const std::string& bytes,
                         std::size_t chunkSize, std::chrono::milliseconds pause) {
     if (targets.empty()) return false;
-    if (chunkSize == 0) chunkSize = bytes.size();
-    // Each target gets the whole text before the next one, so nothing of
-    // another message can come between the pieces.
     bool allWritten = true;
-    for (const auto& connection : targets) {
-        std::lock_guard<std::mutex> lock(connection->writeMutex);
-        for (std::size_t offset = 0; offset < bytes.size(); offset += chunkSize) {
-            if (offset > 0 && pause.count() > 0) std::this_thread::sleep_for(pause);
-            const std::size_t size = std::min(chunkSize, bytes.size() - offset);
-            if (!connection->Write(bytes.data() + offset, size)) {
-                allWritten = false;
-                break;
-            }
-        }
-    }
+    for (const auto& connection : targets) allWritten = WriteInPieces(*connection, bytes, chunkSize, pause) && allWritten;
     return allWritten;
 }
 

@@ -62,6 +62,8 @@ private:
 
     bool WriteRaw(const std::vector<std::shared_ptr<Connection>>& targets, const std::string& bytes,
                   std::size_t chunkSize, std::chrono::milliseconds pause);
+    static bool WriteInPieces(Connection& connection, const std::string& bytes, std::size_t chunkSize,
+                              std::chrono::milliseconds pause);
 
     void AcceptLoop();
     void ReadLoop(std::shared_ptr<Connection> connection);

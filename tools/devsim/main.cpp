@@ -24,6 +24,9 @@ void PrintUsage(const char* program) {
         "  --event-type T       smartType of the events (default VFD_MATCH)\n"
         "  --picture-bytes N    size of each event picture (default: a tiny JPEG)\n"
         "  --events-after subscribe|connect   when the events start (default subscribe)\n"
+        "  --events-per-write K join K event messages into one write (default 1)\n"
+        "  --write-chunk N      cut every write of events into pieces of N bytes (default: whole)\n"
+        "  --base64-line N      break picture Base64 with CR LF every N characters (a multiple of 4)\n"
         "  --snapshot-bytes N   size of the GetSnapshot picture (default: a tiny JPEG)\n"
         "  --silent IFACE       never answer this HTTP interface (repeatable)\n"
         "  --long-auth          refuse long-connection requests whose Authorization fails (401)\n"
@@ -97,6 +100,15 @@ int main(int argc, char** argv) {
             ok = when == "subscribe" || when == "connect";
             options.autoEventsAfter =
                 when == "connect" ? devsim::EventTrigger::AfterConnect : devsim::EventTrigger::AfterSubscribe;
+        } else if (option == "--events-per-write") {
+            ok = ParseNumber(value, 1000, number) && number > 0;
+            options.eventsPerWrite = static_cast<int>(number);
+        } else if (option == "--write-chunk") {
+            ok = ParseNumber(value, 64u << 20, number);
+            options.eventWriteChunk = static_cast<std::size_t>(number);
+        } else if (option == "--base64-line") {
+            ok = ParseNumber(value, 1u << 20, number) && number % 4 == 0;
+            options.eventBase64LineLength = static_cast<std::size_t>(number);
         } else if (option == "--silent") {
             ok = value && *value;
             if (ok) options.silentInterfaces.insert(value);
