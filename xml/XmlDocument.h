@@ -274,6 +274,12 @@ private:
         return elements.segments[pos >> kSegmentBits][pos & (kSegmentSize - 1)];
     }
 
+    // Positions passed in by callers are checked before any record is touched.
+    bool IsElementPos(int pos) const
+    {
+        return pos > 0 && pos < nextUnused && (Rec(pos).flags & ELEM_REMOVED) == 0;
+    }
+
     // parse (XmlParse.cpp)
     bool ParseDocument();
     int ParseElements(int parent, TagCursor& cursor);

@@ -398,7 +398,7 @@ bool CXmlDocument::SetDataAt(int pos, const char* data, int flags)
         return false;
     if (pos == mainPos && nodeLength != 0)
         return SetNodeData(data);
-    if (pos == 0 || Rec(pos).firstChild != 0)
+    if (!IsElementPos(pos) || Rec(pos).firstChild != 0)
         return false;
     if (data == nullptr)
         data = "";

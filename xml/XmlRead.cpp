@@ -23,7 +23,7 @@ std::string CXmlDocument::SafeSubstr(long long offset, long long count) const
 
 std::string CXmlDocument::GetElementName(int pos) const
 {
-    if (pos == 0)
+    if (!IsElementPos(pos))
         return std::string();
     TagCursor cursor(docText, docFlags);
     cursor.next = Rec(pos).start + 1;
@@ -90,7 +90,7 @@ std::string CXmlDocument::GetElementData(int pos) const
             return SafeSubstr(nodeOffset, nodeLength);
         }
     }
-    if (pos == 0)
+    if (!IsElementPos(pos))
         return std::string();
     const ElemRecord& r = Rec(pos);
     if (r.firstChild != 0 || r.startTagLength == r.length)
@@ -126,7 +126,7 @@ std::string CXmlDocument::GetElementData(int pos) const
 std::string CXmlDocument::GetAttribute(int pos, const char* name) const
 {
     TagCursor cursor(docText, docFlags);
-    if (pos != 0 && nodeType == XML_NODE_ELEMENT)
+    if (IsElementPos(pos) && nodeType == XML_NODE_ELEMENT)
         cursor.next = Rec(pos).start + 1;
     else if (pos == mainPos && nodeLength != 0 && nodeType == XML_NODE_PI)
         cursor.next = nodeOffset + 2;
@@ -153,7 +153,7 @@ std::string CXmlDocument::GetAttributeName(int n) const
 
 std::string CXmlDocument::GetInnerMarkup(int pos) const
 {
-    if (pos == 0)
+    if (!IsElementPos(pos))
         return std::string();
     const ElemRecord& r = Rec(pos);
     return SafeSubstr(r.ContentStart(), r.ContentLength());
@@ -161,7 +161,7 @@ std::string CXmlDocument::GetInnerMarkup(int pos) const
 
 std::string CXmlDocument::GetElementMarkup(int pos) const
 {
-    if (pos == 0)
+    if (!IsElementPos(pos))
         return std::string();
     const ElemRecord& r = Rec(pos);
     int end = r.End();
@@ -178,6 +178,8 @@ std::string CXmlDocument::GetElementMarkup(int pos) const
 std::string CXmlDocument::BuildElementPath(int pos) const
 {
     std::string path;
+    if (!IsElementPos(pos))
+        return path;
     for (int e = pos; e != 0; e = Rec(e).parent)
     {
         const std::string name = GetElementName(e);

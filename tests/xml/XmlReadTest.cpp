@@ -215,3 +215,23 @@ TEST(XmlRead, WalkWholeTree)
     EXPECT_EQ(seen, "a=;b=1;c=;d=2;");
 }
 }  // namespace
+
+namespace
+{
+TEST(XmlRead, PositionsOutsideTheIndexReadNothing)
+{
+    CXmlDocument doc("<r><a>1</a></r>", -1);
+    for (int pos : {-5, 0, 3, 1000000})
+    {
+        EXPECT_EQ(doc.GetElementData(pos), "") << pos;
+        EXPECT_EQ(doc.GetElementName(pos), "") << pos;
+        EXPECT_EQ(doc.GetInnerMarkup(pos), "") << pos;
+        EXPECT_EQ(doc.GetElementMarkup(pos), "") << pos;
+        EXPECT_EQ(doc.BuildElementPath(pos), "") << pos;
+        EXPECT_FALSE(doc.SetDataAt(pos, "x", 0)) << pos;
+    }
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    EXPECT_EQ(doc.GetAttribute(-1, "a"), "");
+    EXPECT_EQ(doc.GetDocumentText(), "<r><a>1</a></r>");
+}
+}  // namespace
