@@ -162,14 +162,13 @@ TEST(XmlDifferential, DeviceAnswers)
         EXPECT_GT(Compare(text, "answer " + std::to_string(n++)), 3u);
 }
 
-TEST(XmlDifferential, SystemXmlFiles)
+// The XML files under `root`, below 1 MiB, sorted.
+std::vector<fs::path> XmlFilesUnder(const fs::path& root)
 {
-    if (std::system("xmllint --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xmllint is not installed";
     std::vector<fs::path> files;
     std::error_code error;
-    for (fs::recursive_directory_iterator it("/usr/share", fs::directory_options::skip_permission_denied, error), end;
-         it != end; it.increment(error))
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error))
     {
         if (error)
             break;
@@ -181,14 +180,12 @@ TEST(XmlDifferential, SystemXmlFiles)
             files.push_back(path);
     }
     std::sort(files.begin(), files.end());
-    if (files.size() > 400)
-    {
-        // An even spread over the whole list, the same on every run.
-        std::vector<fs::path> spread;
-        for (size_t i = 0; i < 400; ++i)
-            spread.push_back(files[i * files.size() / 400]);
-        files.swap(spread);
-    }
+    return files;
+}
+
+// Compares every file that xmllint accepts; returns the number of files.
+size_t CompareFiles(const std::vector<fs::path>& files)
+{
     size_t compared = 0, elements = 0;
     for (const fs::path& path : files)
     {
@@ -200,11 +197,38 @@ TEST(XmlDifferential, SystemXmlFiles)
             continue;
         elements += Compare(text, path.string());
         ++compared;
-        if (HasFailure())
+        if (::testing::Test::HasFailure())
             break;
     }
     std::printf("compared %zu files, %zu elements\n", compared, elements);
-    if (compared == 0)
+    return compared;
+}
+
+TEST(XmlDifferential, ProjectSampleFiles)
+{
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    const fs::path source = KALVOR_SOURCE_DIR;
+    std::vector<fs::path> files = XmlFilesUnder(source / "tools" / "devsim" / "samples");
+    const std::vector<fs::path> seeds = XmlFilesUnder(source / "fuzz" / "corpus");
+    files.insert(files.end(), seeds.begin(), seeds.end());
+    EXPECT_GT(CompareFiles(files), 2u);
+}
+
+TEST(XmlDifferential, SystemXmlFiles)
+{
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    std::vector<fs::path> files = XmlFilesUnder("/usr/share");
+    if (files.size() > 400)
+    {
+        // An even spread over the whole list, the same on every run.
+        std::vector<fs::path> spread;
+        for (size_t i = 0; i < 400; ++i)
+            spread.push_back(files[i * files.size() / 400]);
+        files.swap(spread);
+    }
+    if (CompareFiles(files) == 0)
         GTEST_SKIP() << "no well-formed XML files under /usr/share";
 }
 }  // namespace
