@@ -1,0 +1,188 @@
+// A whole short-connection send of a Get with a Set twin (post, display
+// conversion, Set request built) against the device simulator on 127.0.0.1,
+// beside a bare libcurl POST of the same request with the same options, in
+// the same run. The send should cost at most 1.5 times the bare post.
+#include <benchmark/benchmark.h>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeviceSimulator.h"
+#include "HeadlessDialogView.h"
+#include "ZQR_KalvorDlg.h"
+#include "resource.h"
+
+namespace {
+
+const char kUser[] = "admin";
+const char kPassword[] = "bench-pw";
+
+// The simulator and a dialog with GetImageConfig chosen, shared by both benchmarks.
+struct Setup {
+    std::unique_ptr<devsim::DeviceSimulator> sim;
+    std::unique_ptr<kalvor::HeadlessDialogView> view;
+    std::unique_ptr<CZQR_KalvorDlg> dlg;
+    bool ok = false;
+
+    Setup()
+    {
+        // Settings and log of a folder of our own, never the user's.
+        char pattern[] = "/tmp/kalvor-bench-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        setenv("XDG_CONFIG_HOME", pattern, 1);
+
+        devsim::SimulatorOptions options;
+        options.user = kUser;
+        options.password = kPassword;
+        options.auth = devsim::AuthScheme::Basic;
+        options.enableLong = false;
+        sim = std::make_unique<devsim::DeviceSimulator>(options);
+        if (!sim->Start()) return;
+
+        view = std::make_unique<kalvor::HeadlessDialogView>();
+        dlg = std::make_unique<CZQR_KalvorDlg>(*view);
+        view->SetSink(dlg.get());
+        dlg->OnInitDialog();
+        view->SetText(IDC_EDIT_IP, "127.0.0.1");
+        view->SetText(IDC_EDIT_USER, kUser);
+        view->SetText(IDC_EDIT_PASSWORD, kPassword);
+        view->SetText(IDC_EDIT_SHORTPORT, CString(std::to_string(sim->HttpPort())));
+        const std::vector<CString> modules = view->ComboGetItems(IDC_COMBO_MODULES);
+        for (size_t i = 0; i < modules.size(); ++i)
+            if (modules[i] == "Image") view->SelectCombo(IDC_COMBO_MODULES, static_cast<int>(i));
+        const std::vector<CString> items = view->ListGetItems(IDC_LIST_INTERFACE);
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i] == "GetImageConfig") view->ClickListItem(IDC_LIST_INTERFACE, static_cast<int>(i));
+        ok = dlg->currentInterface == "GetImageConfig/1";
+    }
+    ~Setup()
+    {
+        if (dlg) dlg->OnDestroy();
+        if (view) view->SetSink(nullptr);
+    }
+};
+
+Setup& Shared()
+{
+    static Setup setup;
+    return setup;
+}
+
+void BM_ShortConnectSend(benchmark::State& state)
+{
+    Setup& s = Shared();
+    if (!s.ok) {
+        state.SkipWithError("simulator or dialog not ready");
+        return;
+    }
+    for (auto _ : state) {
+        s.dlg->ShortConnectSend();
+        if (s.view->GetText(IDC_EDIT_SET_REQUEST).IsEmpty()) {
+            state.SkipWithError("no Set request prepared");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ShortConnectSend)->UseRealTime();
+
+size_t Collect(const char* data, size_t size, size_t count, std::string* answer)
+{
+    answer->append(data, size * count);
+    return size * count;
+}
+
+// The same request as the send makes: a fresh handle, the same options.
+bool BarePost(const std::string& url, const std::string& credentials, const std::string& body, std::string& answer)
+{
+    answer.clear();
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-type:text/plain; charset=UTF-8");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(curl, CURLOPT_USERPWD, credentials.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    const CURLcode result = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return result == CURLE_OK && !answer.empty();
+}
+
+void BM_BareCurlPost(benchmark::State& state)
+{
+    Setup& s = Shared();
+    if (!s.ok) {
+        state.SkipWithError("simulator or dialog not ready");
+        return;
+    }
+    const std::string url = s.sim->HttpUrl("GetImageConfig/1");
+    const std::string credentials = std::string(kUser) + ":" + kPassword;
+    std::string answer;
+    for (auto _ : state) {
+        if (!BarePost(url, credentials, std::string(), answer)) {
+            state.SkipWithError("bare post failed");
+            break;
+        }
+        benchmark::DoNotOptimize(answer.data());
+    }
+}
+BENCHMARK(BM_BareCurlPost)->UseRealTime();
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The two in turn, so that both meet the same load of the machine; the
+// medians and their ratio are reported (goal: send / bare <= 1.5).
+void BM_SendVersusBarePost(benchmark::State& state)
+{
+    Setup& s = Shared();
+    if (!s.ok) {
+        state.SkipWithError("simulator or dialog not ready");
+        return;
+    }
+    const std::string url = s.sim->HttpUrl("GetImageConfig/1");
+    const std::string credentials = std::string(kUser) + ":" + kPassword;
+    std::string answer;
+    std::vector<double> send, bare;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        s.dlg->ShortConnectSend();
+        const Clock::time_point t1 = Clock::now();
+        const bool ok = BarePost(url, credentials, std::string(), answer);
+        const Clock::time_point t2 = Clock::now();
+        if (!ok || s.view->GetText(IDC_EDIT_SET_REQUEST).IsEmpty()) {
+            state.SkipWithError("a post failed");
+            break;
+        }
+        send.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        bare.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    const double sendMedian = Median(send), bareMedian = Median(bare);
+    state.counters["send_us"] = sendMedian;
+    state.counters["bare_us"] = bareMedian;
+    state.counters["ratio"] = bareMedian > 0 ? sendMedian / bareMedian : 0;
+}
+BENCHMARK(BM_SendVersusBarePost)->UseManualTime();
+
+}  // namespace
