@@ -41,7 +41,8 @@ bool IsSingleLineKind(ControlKind kind)
 
 }  // namespace
 
-WxDialogView::WxDialogView(const DialogTemplate& dialogTemplate) : m_alive(std::make_shared<char>(0))
+WxDialogView::WxDialogView(const DialogTemplate& dialogTemplate)
+    : m_alive(std::make_shared<char>(0)), m_aliveToken(m_alive)
 {
     m_dialog = new wxDialog(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
@@ -204,14 +205,15 @@ void WxDialogView::BindNotifications(const ControlTemplate& c, wxWindow* control
         });
         break;
     case ControlKind::List:
-        // The list's rows live in a child window. A left click there is reported
-        // once the list has updated its selection and finished with the mouse.
+        // The list's rows live in a child window, below the header window. A
+        // left click there is reported once the list has updated its selection
+        // and finished with the mouse.
         for (wxWindow* child : control->GetChildren()) {
-            if (child->GetClassInfo()->IsKindOf(wxCLASSINFO(wxListCtrl))) continue;
-            if (wxString(child->GetClassInfo()->GetClassName()).Contains("Header")) continue;
-            child->Bind(wxEVT_LEFT_UP, [this, id](wxMouseEvent& event) {
+            wxListCtrl* list = static_cast<wxListCtrl*>(control);
+            child->Bind(wxEVT_LEFT_UP, [this, id, list, child](wxMouseEvent& event) {
                 event.Skip();
-                std::weak_ptr<char> alive = m_alive;
+                if (child != ListRowsWindow(list)) return;   // the header
+                std::weak_ptr<char> alive = m_aliveToken;
                 m_dialog->CallAfter([this, id, alive] {
                     if (!alive.expired()) Raise(id, NOTIFY_LIST_CLICK);
                 });
@@ -295,7 +297,7 @@ void WxDialogView::PostText(int id, const CString& text)
             it->second = text;   // the newer text replaces one not yet shown
     }
     if (!schedule) return;
-    std::weak_ptr<char> alive = m_alive;
+    std::weak_ptr<char> alive = m_aliveToken;
     m_dialog->CallAfter([this, id, alive] {
         if (!alive.expired()) ApplyPostedText(id);
     });
@@ -509,6 +511,14 @@ void WxDialogView::EndDialog(int result)
     }
     m_endRequested = true;
     m_endResult = result;
+}
+
+wxWindow* ListRowsWindow(wxListCtrl* list)
+{
+    wxWindow* rows = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (!rows || child->GetPosition().y > rows->GetPosition().y) rows = child;
+    return rows;
 }
 
 wxString ToWxFileFilter(const CString& filter)

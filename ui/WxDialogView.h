@@ -106,11 +106,15 @@ private:
     bool m_endRequested = false;         // EndDialog came before the modal run
     int m_endResult = 0;
     std::shared_ptr<char> m_alive;       // expires with the view; queued calls check it
+    std::weak_ptr<char> m_aliveToken;    // set once, so other threads copy it without a race
 
     // Texts posted by other threads and not yet shown, the newest per control.
     std::mutex m_postedLock;
     std::map<int, CString> m_posted;
 };
+
+// The child window of a report list that shows the rows (below its header).
+wxWindow* ListRowsWindow(wxListCtrl* list);
 
 // A file-open filter of the form "Text (*.xml)|*.xml|All (*.*)|*.*||" in the
 // toolkit's form: no empty trailing pairs, and "*.*" matching every name.

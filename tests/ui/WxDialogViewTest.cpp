@@ -245,9 +245,7 @@ TEST_F(WxDialogViewTest, ClicksAndSelectionsReachTheMessageMap)
     view.ListInsertColumn(IDC_LIST_INTERFACE, 0, "Interface Name", 290);
     view.ListInsertItem(IDC_LIST_INTERFACE, 0, "GetDeviceInfo");
     auto* list = dynamic_cast<wxListCtrl*>(view.Control(IDC_LIST_INTERFACE));
-    wxWindow* rows = nullptr;
-    for (wxWindow* child : list->GetChildren())
-        if (!wxString(child->GetClassInfo()->GetClassName()).Contains("Header")) rows = child;
+    wxWindow* rows = ListRowsWindow(list);
     ASSERT_NE(rows, nullptr);
     wxMouseEvent up(wxEVT_LEFT_UP);
     up.SetEventObject(rows);
@@ -262,6 +260,56 @@ TEST_F(WxDialogViewTest, ClicksAndSelectionsReachTheMessageMap)
     PumpPending();
     EXPECT_TRUE(sink.notifications.empty());
     EXPECT_EQ(view.GetText(IDC_BUTTON_SEND), "Long connect send");
+}
+
+// Mouse presses on the list's rows: the click is reported after the list has
+// selected the row under the mouse, and a click below the rows clears it.
+TEST_F(WxDialogViewTest, ListClickComesAfterTheSelectionChanged)
+{
+    view.Window()->Show();
+    view.ListInsertColumn(IDC_LIST_INTERFACE, 0, "Interface Name", 290);
+    for (const char* name : {"GetDeviceInfo", "GetDiskInfo", "GetChannelInfo"})
+        view.ListInsertItem(IDC_LIST_INTERFACE, view.ListGetItemCount(IDC_LIST_INTERFACE), name);
+    auto* list = dynamic_cast<wxListCtrl*>(view.Control(IDC_LIST_INTERFACE));
+    wxWindow* rows = ListRowsWindow(list);
+    ASSERT_NE(rows, nullptr);
+    PumpPending();
+
+    std::vector<int> selectionAtClick;
+    sink.onNotify = [&](int id, int notification) {
+        if (id == IDC_LIST_INTERFACE && notification == NOTIFY_LIST_CLICK)
+            selectionAtClick.push_back(view.ListGetSelectedItem(IDC_LIST_INTERFACE));
+    };
+    auto press = [&](wxPoint atList) {
+        const wxPoint at = rows->ScreenToClient(list->ClientToScreen(atList));
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent event(type);
+            event.SetPosition(at);
+            event.SetEventObject(rows);
+            event.m_leftDown = type == wxEVT_LEFT_DOWN;
+            rows->ProcessWindowEvent(event);
+        }
+    };
+    wxRect second;
+    ASSERT_TRUE(list->GetItemRect(1, second));
+    press(wxPoint(second.x + 10, second.y + second.height / 2));
+    ASSERT_TRUE(PumpUntil([&] { return selectionAtClick.size() == 1; }));
+    EXPECT_EQ(selectionAtClick[0], 1);
+
+    press(wxPoint(10, list->GetClientSize().y - 10));   // below the last row
+    ASSERT_TRUE(PumpUntil([&] { return selectionAtClick.size() == 2; }));
+    EXPECT_EQ(selectionAtClick[1], -1);
+
+    for (wxWindow* header : list->GetChildren()) {   // a click on the column heading is no list click
+        if (header == rows) continue;
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetPosition(wxPoint(10, 5));
+        up.SetEventObject(header);
+        header->ProcessWindowEvent(up);
+    }
+    PumpPending();
+    EXPECT_EQ(selectionAtClick.size(), 2u);
+    view.Window()->Hide();
 }
 
 TEST_F(WxDialogViewTest, ComboKeepsItemsInOrderWithTheirData)
