@@ -289,12 +289,14 @@ void CZQR_KalvorDlg::recvProc()
                 }
             } else if (textLength >= 4 && std::memcmp(text, "HTTP", 4) == 0) {
                 KALVOR_LOG(LOG_TRACE, "recv data:\n%s", text);
-                view.PostText(IDC_EDIT_RESPONSE, Utf8ToAnsi(CString(text, static_cast<int>(textLength))));
+                // Remembered before the answer shows, so that whoever sees the
+                // answer composes the next request with its address.
                 CString address;
                 if (FindServerAddress(text, address)) {
                     std::lock_guard<std::mutex> lock(addressLock);
                     rememberedAddress = std::move(address);
                 }
+                view.PostText(IDC_EDIT_RESPONSE, Utf8ToAnsi(CString(text, static_cast<int>(textLength))));
             } else {
                 KALVOR_LOG(LOG_WARNING, "invalid message head: %s",
                            CString(text, static_cast<int>(textLength < 4 ? textLength : 4)).GetString());

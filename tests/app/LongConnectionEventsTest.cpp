@@ -1,0 +1,201 @@
+// Pushed events on the long connection: shown in the response pane, their
+// pictures saved, however the device's writes cut or join the messages, and
+// closing the dialog while they stream in.
+#include "LongConnectionFixture.h"
+
+using namespace kalvor;
+using namespace long_test;
+
+namespace {
+
+class LongConnectionEventsTest : public LongConnectionFixture {
+protected:
+    static devsim::EventSpec Spec(const std::string& type, int sequence)
+    {
+        devsim::EventSpec spec;
+        spec.type = type;
+        spec.sequence = sequence;
+        return spec;
+    }
+
+    // The picture files of a type whose names hold this kind.
+    std::vector<std::string> OfKind(const std::string& type, const std::string& kind)
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : FilesIn(PictureFolder(type)))
+            if (name.find("_" + kind + "_") != std::string::npos) found.push_back(name);
+        return found;
+    }
+
+    // Every picture of the type is a whole JPEG of the simulator's. The last
+    // one may still be being written when the test finds it, so each is given
+    // a moment to be complete.
+    void ExpectJpegs(const std::string& type)
+    {
+        for (const std::string& name : FilesIn(PictureFolder(type))) {
+            const std::string path = PictureFolder(type) + "/" + name;
+            std::string bytes;
+            WaitUntil([&] {
+                bytes = kalvor_test::ReadWholeFile(path);
+                return bytes.size() >= 4 && bytes.compare(bytes.size() - 2, 2, "\xFF\xD9") == 0;
+            });
+            ASSERT_GE(bytes.size(), 4u) << name;
+            EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8") << name;
+            EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9") << name;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(LongConnectionEventsTest, PushedEventIsShownAndItsPicturesSaved)
+{
+    Subscribe();
+    ASSERT_EQ(sim->PushEvents(1, 0, "VFD_MATCH", 2000), 1);
+    ASSERT_TRUE(WaitForResponse([](const std::string& text) { return text.rfind("POST /", 0) == 0; }));
+    const std::string shown = view->GetText(IDC_EDIT_RESPONSE).str();
+    // An event is shown with every line feed preceded by a carriage return.
+    EXPECT_NE(shown.find("</smartType>\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("HTTP/1.1\r\r\n"), std::string::npos);   // so is the header's
+
+    const auto files = WaitForPictures("VFD_MATCH", 3);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(OfKind("VFD_MATCH", "snap").size(), 1u);
+    EXPECT_EQ(OfKind("VFD_MATCH", "album").size(), 1u);
+    EXPECT_EQ(OfKind("VFD_MATCH", "src").size(), 1u);
+    ExpectJpegs("VFD_MATCH");
+}
+
+TEST_F(LongConnectionEventsTest, OtherEventTypeSavesSourceAndTargets)
+{
+    Connect();
+    ASSERT_TRUE(sim->PushRaw(devsim::DeviceSimulator::BuildEventMessage(Spec("PERSON_DETECT", 1))));
+    const auto files = WaitForPictures("PERSON_DETECT", 3);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(OfKind("PERSON_DETECT", "src").size(), 1u);
+    EXPECT_EQ(OfKind("PERSON_DETECT", "target").size(), 2u);
+    ExpectJpegs("PERSON_DETECT");
+}
+
+TEST_F(LongConnectionEventsTest, TwoEventsInOneWriteAreBothHandledAtOnce)
+{
+    Connect();
+    const std::string first = devsim::DeviceSimulator::BuildEventMessage(Spec("VFD_MATCH", 101));
+    const std::string second = devsim::DeviceSimulator::BuildEventMessage(Spec("VFD_MATCH", 102));
+    // Nothing follows this write: the second event must not wait for more bytes.
+    ASSERT_TRUE(sim->PushRaw(first + second));
+    ASSERT_TRUE(WaitForResponseEqual(Displayed(second)));
+    EXPECT_EQ(WaitForPictures("VFD_MATCH", 6).size(), 6u);
+    EXPECT_EQ(OfKind("VFD_MATCH", "snap").size(), 2u);
+}
+
+TEST_F(LongConnectionEventsTest, EventSplitAcrossManyWritesIsHandledWhenComplete)
+{
+    Connect();
+    devsim::EventSpec spec = Spec("VFD_MATCH", 7);
+    spec.pictureBytes = 3000;
+    spec.base64LineLength = 76;   // pictures broken into lines
+    const std::string message = devsim::DeviceSimulator::BuildEventMessage(spec);
+    ASSERT_TRUE(sim->PushRaw(message, 997, std::chrono::milliseconds(1)));
+    ASSERT_TRUE(WaitForResponseEqual(Displayed(message)));
+    EXPECT_EQ(WaitForPictures("VFD_MATCH", 3).size(), 3u);
+    ExpectJpegs("VFD_MATCH");
+}
+
+TEST_F(LongConnectionEventsTest, EventAfterAnAnswerInTheSameWrite)
+{
+    Connect();
+    const std::string answer = Answer("<config><serverAddress><![CDATA[http://127.0.0.1:9/x]]></serverAddress></config>");
+    const std::string event = devsim::DeviceSimulator::BuildEventMessage(Spec("VFD_MATCH", 3));
+    ASSERT_TRUE(sim->PushRaw(answer + event));
+    ASSERT_TRUE(WaitForResponseEqual(Displayed(event)));
+    EXPECT_EQ(Remembered(), "http://127.0.0.1:9/x");
+    EXPECT_EQ(WaitForPictures("VFD_MATCH", 3).size(), 3u);
+}
+
+TEST_F(LongConnectionEventsTest, AnnouncedLengthBeyondTheMessageIsCutToItsBytes)
+{
+    Connect();
+    // The XML does not begin the body, so counting from "<?xml" the announced
+    // length reaches past the message; a huge length makes the whole arrival
+    // one message. Either way only the bytes received are handed on.
+    const std::string xml = devsim::DeviceSimulator::BuildEventXml(Spec("VFD_MATCH", 1));
+    const std::string body = "preamble " + xml;
+    const std::string offset =
+        "POST /SendSmartEvent HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    ASSERT_TRUE(sim->PushRaw(offset));
+    ASSERT_TRUE(WaitForResponseEqual(Displayed(offset)));
+    EXPECT_EQ(WaitForPictures("VFD_MATCH", 3).size(), 3u);
+
+    const std::string huge = "POST /SendSmartEvent HTTP/1.1\r\nContent-Length: 2147483648000\r\n\r\n" + xml;
+    ASSERT_TRUE(sim->PushRaw(huge));
+    ASSERT_TRUE(WaitForResponseEqual(Displayed(huge)));
+    EXPECT_EQ(WaitForPictures("VFD_MATCH", 6).size(), 6u);
+}
+
+TEST_F(LongConnectionEventsTest, NegativeOrMissingLengthHandsNoXml)
+{
+    Connect();
+    const std::string xml = devsim::DeviceSimulator::BuildEventXml(Spec("VFD_MATCH", 1));
+    // -5: the splitter passes everything at once, the receiver hands on nothing.
+    const std::string negative = "POST /e HTTP/1.1\r\nContent-Length: -5\r\n\r\n" + xml;
+    ASSERT_TRUE(sim->PushRaw(negative));
+    ASSERT_TRUE(WaitForResponseEqual(Displayed(negative)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(FilesIn(PictureFolder("VFD_MATCH")).empty());
+    EXPECT_EQ(dlg->connected, 1);
+}
+
+TEST_F(LongConnectionEventsTest, ManyEventsAreAllSaved)
+{
+    Subscribe();
+    const int count = 40;
+    ASSERT_EQ(sim->PushEvents(count, 0, "VFD_MATCH", 5000), count);
+    EXPECT_EQ(WaitForPictures("VFD_MATCH", 3 * count, std::chrono::seconds(30)).size(), size_t(3 * count));
+}
+
+namespace {
+
+// The device pushes events as fast as it can from the moment of connecting.
+class LongConnectionStreamTest : public LongConnectionEventsTest {
+protected:
+    devsim::SimulatorOptions SimulatorOptions() override
+    {
+        devsim::SimulatorOptions options = LongConnectionEventsTest::SimulatorOptions();
+        options.autoEvents = 1000000;
+        options.autoEventRate = 0;
+        options.autoPictureBytes = 30000;
+        options.autoEventsAfter = devsim::EventTrigger::AfterConnect;
+        return options;
+    }
+};
+
+}  // namespace
+
+TEST_F(LongConnectionStreamTest, ClosingTheDialogWhileEventsStreamInEndsWithinASecond)
+{
+    Connect();
+    ASSERT_TRUE(WaitForResponse([](const std::string& text) { return text.rfind("POST /", 0) == 0; }));
+    ASSERT_FALSE(WaitForPictures("VFD_MATCH", 3).empty());
+
+    const auto start = std::chrono::steady_clock::now();
+    RunOnDestroy();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_FALSE(dlg->receiverThread.joinable());
+    EXPECT_EQ(dlg->longSocket, -1);
+}
+
+TEST_F(LongConnectionStreamTest, ClosingFromAnotherHandlerWhileEventsStreamIn)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Connect();
+        ASSERT_TRUE(WaitForResponse([](const std::string& text) { return text.rfind("POST /", 0) == 0; }));
+        const auto start = std::chrono::steady_clock::now();
+        view->Notify(IDC_BUTTON_STOPCONNECT, NOTIFY_BUTTON_CLICKED);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_FALSE(dlg->receiverThread.joinable());
+        view->SetText(IDC_EDIT_RESPONSE, "");
+    }
+}
