@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "XmlDocument.h"
 
@@ -27,6 +28,81 @@ void CheckRecords(const CXmlDocument& doc)
         Check(r.ContentLength() >= 0 && r.End() <= size);
         if (r.firstChild)
             Check(doc.GetRecord(r.firstChild).parent == e);
+    }
+}
+
+// Records of the elements in the tree, in document order.
+void TreeRecords(const CXmlDocument& doc, std::vector<ElemRecord>& out)
+{
+    std::vector<int> stack;
+    for (int e = doc.GetRecord(0).firstChild; e != 0;)
+    {
+        out.push_back(doc.GetRecord(e));
+        const ElemRecord& r = doc.GetRecord(e);
+        if (r.firstChild)
+        {
+            stack.push_back(e);
+            e = r.firstChild;
+            continue;
+        }
+        e = r.nextSibling;
+        while (e == 0 && !stack.empty())
+        {
+            e = doc.GetRecord(stack.back()).nextSibling;
+            stack.pop_back();
+        }
+    }
+}
+
+// On a well-formed document, edits must leave an index that a fresh parse of
+// the text reproduces.
+void CheckAgainstFreshParse(const CXmlDocument& doc)
+{
+    const std::string& text = doc.GetDocumentText();
+    CXmlDocument fresh(text.c_str(), static_cast<int>(text.size()));
+    std::vector<ElemRecord> a, b;
+    TreeRecords(doc, a);
+    TreeRecords(fresh, b);
+    Check(a.size() == b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        Check(a[i].start == b[i].start && a[i].length == b[i].length);
+        Check(a[i].startTagLength == b[i].startTagLength && a[i].endTagLength == b[i].endTagLength);
+    }
+}
+
+// Edits driven by the bytes of the input.
+void Edit(CXmlDocument& doc, const uint8_t* ops, size_t count, bool wellFormed)
+{
+    static const char* const names[] = {"a", "b", "item", "x:y"};
+    static const char* const data[] = {"", "v", "<&>'\"", "]]>", "--", "?>", " \r\n"};
+    for (size_t i = 0; i + 1 < count && i < 64; i += 2)
+    {
+        const uint8_t op = ops[i], arg = ops[i + 1];
+        int flags = 0;
+        if (arg & 1) flags |= EDIT_CDATA;
+        if (arg & 2) flags |= EDIT_NO_BREAK;
+        if (arg & 4) flags |= EDIT_SPACED_EMPTY;
+        if (arg & 8) flags |= EDIT_NO_END_TAG;
+        if (arg & 16) flags |= EDIT_INSERT_BEFORE;
+        if (arg & 32) flags |= EDIT_CHILD;
+        if (arg & 64) flags |= EDIT_KEEP_REFS | EDIT_ESCAPE_QUOTES;
+        switch (op % 8)
+        {
+        case 0: doc.FindElement(nullptr); break;
+        case 1: doc.EnterElement(); break;
+        case 2: doc.LeaveElement(); break;
+        case 3: doc.SeekNode(arg % 3 == 0 ? 0 : 1 << (arg % 8)); break;
+        case 4:
+        case 5: doc.AddElement(names[arg % 4], data[(op >> 3) % 7], flags); break;
+        case 6: doc.SetElementData(data[(op >> 3) % 7], flags); break;
+        default: doc.SetDataAt(static_cast<int>(arg) % doc.GetElementCount(), data[(op >> 3) % 7], flags); break;
+        }
+        CheckRecords(doc);
+        if (doc.GetNodeLength() != 0)
+            Check(doc.GetNodeOffset() + doc.GetNodeLength() <= static_cast<int>(doc.GetDocumentText().size()));
+        if (wellFormed)
+            CheckAgainstFreshParse(doc);
     }
 }
 
@@ -97,5 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckRecords(folded);
     folded.FindChildElement("A");
     DecodeEntities(text, static_cast<int>(size));
+
+    // The last bytes also drive a few edits (at most 64 bytes of them).
+    const size_t opCount = size < 64 ? size : 64;
+    CXmlDocument edited(text, static_cast<int>(size - opCount));
+    Edit(edited, data + size - opCount, opCount, edited.CheckWellFormed());
     return 0;
 }

@@ -144,8 +144,15 @@ int CXmlDocument::InsertNodeText(int parent, int& ref, NodeToken& desc)
         desc.start = (p.flags & ELEM_NO_END_TAG) ? p.ContentStart() : p.ContentStart() - 1;
     else if (replaceContent || before)
         desc.start = p.ContentStart();
-    else
+    else if (parent != 0)
         desc.start = p.End() - p.endTagLength;
+    else
+    {
+        // The end of the text as the parser sees it: a NUL byte ends it, and
+        // markup put behind one would never be read again.
+        const size_t nul = docText.find('\0');
+        desc.start = static_cast<int>(nul == std::string::npos ? docText.size() : nul);
+    }
 
     // 2. After the white space that separates it from the next tag or the end.
     if (!noBreak && !replaceContent && !empty)
@@ -213,7 +220,9 @@ int CXmlDocument::InsertNodeText(int parent, int& ref, NodeToken& desc)
 // moved when it lies behind the splice, dropped when the splice replaced it.
 void CXmlDocument::MoveNodeAfterSplice(int at, int count, int delta)
 {
-    if (nodeLength == 0)
+    // A node whose data was set empty keeps its place (the next node search
+    // starts there), so it moves too.
+    if (nodeType == 0 || nodeType == XML_NODE_ELEMENT)
         return;
     if (nodeOffset >= at + count)
         nodeOffset += delta;

@@ -147,6 +147,22 @@ int CXmlDocument::SeekNode(int mask)
         }
         else
             type = kind;
+        // A node never reaches into the next element or past the parent's
+        // content: in a broken text (a construct cut off by the end of the
+        // text) a scan could otherwise swallow elements added behind it.
+        const int next = passed ? Rec(passed).nextSibling : Rec(parentPos).firstChild;
+        int bound;
+        if (next != 0)
+            bound = Rec(next).start;
+        else if (parentPos != 0)
+            bound = Rec(parentPos).End() - Rec(parentPos).endTagLength;
+        else
+            bound = static_cast<int>(docText.size());
+        if (token.start + token.length > bound && bound > token.start)
+        {
+            token.length = bound - token.start;
+            cursor.next = bound;
+        }
         if (mask == 0 || (mask & type))
         {
             mainPos = passed;

@@ -243,3 +243,46 @@ TEST(XmlEdit, StaleNodeIsMovedOrDropped)
     ExpectIndexMatchesFreshParse(doc);
 }
 }  // namespace
+
+namespace
+{
+TEST(XmlEdit, TopLevelAdditionStaysBeforeAnEmbeddedNul)
+{
+    const std::string text("<r/>\0tail", 9);
+    CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
+    ASSERT_TRUE(doc.AddElement("s", "", 0));
+    EXPECT_EQ(doc.GetDocumentText(), std::string("<r/><s/>\r\n\0tail", 15));
+    ExpectIndexMatchesFreshParse(doc);
+}
+}  // namespace
+
+namespace
+{
+TEST(XmlEdit, EmptiedNodeKeepsItsPlaceThroughLaterEdits)
+{
+    CXmlDocument doc = Parse("<r><a>1</a> <!--c--><b/></r>");
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_EQ(doc.SeekNode(XML_NODE_WHITESPACE), XML_NODE_WHITESPACE);
+    ASSERT_TRUE(doc.SetElementData("", 0));
+    EXPECT_EQ(doc.GetDocumentText(), "<r><a>1</a><!--c--><b/></r>");
+    ASSERT_TRUE(doc.SetDataAt(2, "longer", 0));
+    EXPECT_EQ(doc.GetNodeOffset(), 16);
+    // The search goes on after the emptied node, not inside the element.
+    EXPECT_EQ(doc.SeekNode(0), XML_NODE_COMMENT);
+    EXPECT_EQ(doc.GetElementData(doc.GetMainPos()), "c");
+    ExpectIndexMatchesFreshParse(doc);
+}
+
+TEST(XmlEdit, NodeInBrokenTextNeverCoversElements)
+{
+    // The unterminated comment would swallow the element added behind it.
+    CXmlDocument doc("<!-- open", -1);
+    ASSERT_TRUE(doc.AddElement("a", "x", EDIT_NO_BREAK));
+    doc.ResetMainPosition();
+    ASSERT_EQ(doc.SeekNode(0), XML_NODE_ERROR);
+    EXPECT_EQ(doc.GetNodeLength(), 9);
+    EXPECT_EQ(doc.SeekNode(0), XML_NODE_ELEMENT);
+    EXPECT_EQ(doc.GetElementData(), "x");
+}
+}  // namespace
