@@ -35,6 +35,32 @@ TEST(RealDialogTest, StartsWithTitleCatalogueAndFirstModuleListed)
     view.SetSink(nullptr);
 }
 
+// Filling the connection fields at start-up raises their change notifications
+// in the real window as it fills them, in the order of the fields.
+TEST(RealDialogTest, StartUpRaisesTheFieldChangesInOrder)
+{
+    struct Forwarder : INotificationSink {
+        CZQR_KalvorDlg* dialog = nullptr;
+        std::vector<int> editChanges;
+        void OnNotify(int id, int notification) override
+        {
+            if (notification == NOTIFY_EDIT_CHANGE) editChanges.push_back(id);
+            dialog->OnNotify(id, notification);
+        }
+    } forwarder;
+    WxDialogView view;
+    CZQR_KalvorDlg dialog(view);
+    forwarder.dialog = &dialog;
+    view.SetSink(&forwarder);
+    dialog.OnInitDialog();
+    const std::vector<int> expected = {IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_EDIT_IP,
+                                       IDC_EDIT_LONGPORT, IDC_EDIT_SHORTPORT, IDC_EDIT_PORT};
+    EXPECT_EQ(forwarder.editChanges, expected);
+    EXPECT_EQ(view.GetText(IDC_EDIT_PORT), "8080");
+    dialog.OnDestroy();
+    view.SetSink(nullptr);
+}
+
 // A person picks each module in the real combo; the real list then shows
 // exactly that module's catalogue entries, in catalogue order.
 TEST(RealDialogTest, ChoosingAModuleInTheComboFillsTheList)
