@@ -181,7 +181,13 @@ int CXmlDocument::InsertNodeText(int parent, int& ref, NodeToken& desc)
     int count = 0;
     if (empty)
     {
-        const std::string name = GetElementName(parent);
+        // The end tag repeats the name exactly as the parser reads it from the
+        // start tag, so that the two always match again.
+        const char* tag = docText.c_str() + p.start + 1;
+        size_t nameLength = 0;
+        while (!IsNameTerminator(static_cast<unsigned char>(tag[nameLength])))
+            ++nameLength;
+        const std::string name(tag, nameLength);
         std::string text = noBreak ? ">" : std::string(">") + kLineBreak;
         text += desc.text;
         text += "</";

@@ -286,3 +286,15 @@ TEST(XmlEdit, NodeInBrokenTextNeverCoversElements)
     EXPECT_EQ(doc.GetElementData(), "x");
 }
 }  // namespace
+
+namespace
+{
+TEST(XmlEdit, EndTagRepeatsTheNameAsTheParserReadsIt)
+{
+    CXmlDocument doc("<r<x a='1'/>", -1);
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    ASSERT_TRUE(doc.SetElementData("d", 0));
+    EXPECT_EQ(doc.GetDocumentText(), "<r<x a='1'>d</r<x>");
+    ExpectIndexMatchesFreshParse(doc);
+}
+}  // namespace
