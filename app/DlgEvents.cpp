@@ -55,11 +55,8 @@ std::string TimeText()
     return std::string(text, n);
 }
 
-void CreateFolder(const std::string& path)
-{
-    if (mkdir(path.c_str(), 0755) != 0)
-        KALVOR_LOG(kalvor::LOG_WARNING, "CreateDirectory failed %d, path: %s", errno, path.c_str());
-}
+// 0 when the folder was made, else the system's error code (EEXIST when it was there).
+int CreateFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 ? 0 : errno; }
 
 // Enters `name` below the current position when it is found there; counts
 // what was entered so that the caller leaves exactly that much.
@@ -136,11 +133,14 @@ void CZQR_KalvorDlg::SaveBase64ToPic(std::string base64, CString type, CString k
     std::vector<char> picture(base64.size() + 1);
     const int count = Base64Decode(base64.data(), static_cast<int>(base64.size()), picture.data());
 
+    // Failures (also "exists already") are logged and the file is tried anyway.
     std::string folder = GetModulePath().str() + "/pic";
-    CreateFolder(folder);
+    if (const int error = CreateFolder(folder))
+        KALVOR_LOG(kalvor::LOG_WARNING, "CreateDirectory failed %d, path: %s", error, folder.c_str());
     folder += '/';
     folder += PictureFolderName(type.str());
-    CreateFolder(folder);
+    if (const int error = CreateFolder(folder))
+        KALVOR_LOG(kalvor::LOG_WARNING, "CreateDirectory failed %d, path: %s", error, folder.c_str());
 
     const std::string path = folder + "/" + TimeText() + "_" + kind.str() + "_" + id.str() + ".jpg";
     FILE* file = std::fopen(path.c_str(), "wb");

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -87,6 +88,12 @@ protected:
         SetModulePathForTesting(CString());
         kalvor_test::RemoveTree(scratch);
         DialogFixture::TearDown();
+    }
+
+    static std::string ReadLog()
+    {
+        return kalvor_test::ReadWholeFile(kalvor_test::UserSettingsFolder() + "/" +
+                                          kalvor_test::ExecutableBaseName() + ".log");
     }
 
     void Handle(const std::string& xml) { dlg->HandleEventXml(xml.c_str(), static_cast<int>(xml.size())); }
@@ -273,6 +280,25 @@ TEST_F(EventsTest, UnwritableFolderWritesNothingAndGoesOn)
     kalvor_test::WriteWholeFile(root + "/pic", "not a folder");
     dlg->SaveBase64ToPic(Base64("abc"), "T", "src", "id1");
     EXPECT_EQ(kalvor_test::ReadWholeFile(root + "/pic"), "not a folder");
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("SaveBase64ToPic: CreateDirectory failed " + std::to_string(ENOTDIR) + ", path: " + root +
+                       "/pic/T\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("SaveBase64ToPic: save pic failed! path:" + root + "/pic/T/"), std::string::npos);
+}
+
+// Both folders exist when the second picture is saved: each creation is logged as a warning.
+TEST_F(EventsTest, SecondPictureLogsTheExistingFolders)
+{
+    dlg->SaveBase64ToPic(Base64("one"), "T", "src", "id1");
+    dlg->SaveBase64ToPic(Base64("two"), "T", "src", "id2");
+    const std::string log = ReadLog();
+    for (const std::string& folder : {root + "/pic", root + "/pic/T"})
+        EXPECT_NE(log.find("SaveBase64ToPic: CreateDirectory failed " + std::to_string(EEXIST) + ", path: " + folder + "\n"),
+                  std::string::npos)
+            << folder;
+    EXPECT_EQ(FilesBelow(root + "/pic").size(), 2u);
 }
 
 // ---- the dialog's Base64 routines ----

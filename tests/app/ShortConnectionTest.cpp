@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <curl/curl.h>
+
 #include "CodePage.h"
 #include "DeviceSimulator.h"
 #include "DialogFixture.h"
@@ -261,14 +263,31 @@ TEST_F(ShortConnectionTest, SnapshotIsShownAsOneLineOfBase64)
     EXPECT_EQ(Text(IDC_EDIT_RESPONSE).find_first_of("\r\n"), std::string::npos);
 }
 
-TEST_F(ShortConnectionTest, ClosedPortGivesTheFailureMessage)
+TEST_F(ShortConnectionTest, ClosedPortGivesTheFailureMessageAndAnErrorLine)
 {
-    PointAt(std::to_string(ClosedPort()), kPassword);
+    const std::string port = std::to_string(ClosedPort());
+    PointAt(port, kPassword);
     Choose("System", "GetDeviceInfo");
     Send();
     EXPECT_EQ(Messages(), std::vector<CString>{kSendFailed});
     EXPECT_EQ(Text(IDC_EDIT_RESPONSE), "");
     ExpectFieldsLocked();
+
+    const std::string log = kalvor_test::ReadWholeFile(kalvor_test::UserSettingsFolder() + "/" +
+                                                       kalvor_test::ExecutableBaseName() + ".log");
+    const std::string line = "httpPost: request failed  " + std::to_string(CURLE_COULDNT_CONNECT) +
+                             ", url: http://127.0.0.1:" + port + "/GetDeviceInfo\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+}
+
+TEST(CurlWriteCallback, AppendsWhatItIsGivenAndAlwaysTakesIt)
+{
+    std::string answer = "a";
+    EXPECT_EQ(CurlWriteCallback("bcdef", 2, 2, &answer), 4u);
+    EXPECT_EQ(answer, "abcde");
+    EXPECT_EQ(CurlWriteCallback(nullptr, 3, 1, &answer), 3u);
+    EXPECT_EQ(CurlWriteCallback("xyz", 1, 3, nullptr), 3u);
+    EXPECT_EQ(answer, "abcde");
 }
 
 TEST_F(ShortConnectionTest, SilentDeviceGivesTheFailureMessageWithinTheTimeout)
