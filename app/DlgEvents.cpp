@@ -5,6 +5,7 @@
 #include "ZQR_KalvorDlg.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <sys/stat.h>
@@ -157,15 +158,27 @@ namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Values of the alphabet's characters; every other byte ("=" included) is 0.
-struct DecodeTable {
-    unsigned char value[256];
-    constexpr DecodeTable() : value()
+// Values of the alphabet's characters, already shifted into their place of a
+// group's 24 bits, one table per place; every other byte ("=" included) is 0.
+// kBreak marks what ends a run of whole groups: a line break where a group
+// starts, padding in its third or fourth place.
+constexpr uint32_t kBreak = 1u << 31;
+struct DecodeTables {
+    uint32_t place[4][256];
+    constexpr DecodeTables() : place()
     {
-        for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+        for (int i = 0; i < 64; ++i) {
+            const unsigned char c = static_cast<unsigned char>(kAlphabet[i]);
+            place[0][c] = static_cast<uint32_t>(i) << 18;
+            place[1][c] = static_cast<uint32_t>(i) << 12;
+            place[2][c] = static_cast<uint32_t>(i) << 6;
+            place[3][c] = static_cast<uint32_t>(i);
+        }
+        place[0]['\r'] = place[0]['\n'] = kBreak;
+        place[2]['='] = place[3]['='] = kBreak;
     }
 };
-constexpr DecodeTable kDecode;
+constexpr DecodeTables kDecode;
 
 }  // namespace
 
@@ -178,37 +191,38 @@ int Base64Decode(const char* text, int length, char* out)
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* const end = p + length;
-    const unsigned char* const v = kDecode.value;
+    const uint32_t(&t)[4][256] = kDecode.place;
     unsigned char* o = reinterpret_cast<unsigned char*>(out);
 
     while (p < end) {
-        // Line breaks are expected where a group starts.
-        if (*p == '\r' || *p == '\n') {
-            ++p;
-            continue;
-        }
-        // Whole groups, the common case.
-        if (end - p >= 4 && p[2] != '=' && p[3] != '=') {
-            const unsigned bits = v[p[0]] << 18 | v[p[1]] << 12 | v[p[2]] << 6 | v[p[3]];
+        // Runs of whole groups, the common case.
+        while (end - p >= 4) {
+            const uint32_t bits = t[0][p[0]] | t[1][p[1]] | t[2][p[2]] | t[3][p[3]];
+            if (bits & kBreak) break;
             o[0] = static_cast<unsigned char>(bits >> 16);
             o[1] = static_cast<unsigned char>(bits >> 8);
             o[2] = static_cast<unsigned char>(bits);
             o += 3;
             p += 4;
+        }
+        if (p >= end) break;
+        // Line breaks are expected where a group starts.
+        if (*p == '\r' || *p == '\n') {
+            ++p;
             continue;
         }
         // A group with padding, or cut short by the text's end: a lone last
         // character carries no whole byte and gives none.
         if (end - p < 2) break;
         const unsigned char* const groupEnd = end - p >= 4 ? p + 4 : end;
-        unsigned bits = v[p[0]] << 18 | v[p[1]] << 12;
+        uint32_t bits = t[0][p[0]] | t[1][p[1]];
         p += 2;
         *o++ = static_cast<unsigned char>(bits >> 16);
         if (p < end && *p != '=') {
-            bits |= v[*p++] << 6;
+            bits |= t[2][*p++];
             *o++ = static_cast<unsigned char>(bits >> 8);
             if (p < end && *p != '=') {
-                bits |= v[*p++];
+                bits |= t[3][*p++];
                 *o++ = static_cast<unsigned char>(bits);
             }
         }

@@ -307,8 +307,11 @@ std::string Decode(const std::string& text)
 {
     // Exactly as large as the text (one byte for an empty text): the decoder
     // must fit in that for any input.
+    // The text is copied without a NUL behind it, so that reading past it is caught.
+    std::unique_ptr<char[]> in(new char[std::max<size_t>(text.size(), 1)]);
+    std::memcpy(in.get(), text.data(), text.size());
     std::unique_ptr<char[]> out(new char[std::max<size_t>(text.size(), 1)]);
-    const int n = Base64Decode(text.data(), static_cast<int>(text.size()), out.get());
+    const int n = Base64Decode(in.get(), static_cast<int>(text.size()), out.get());
     EXPECT_GE(n, 0);
     EXPECT_EQ(out[static_cast<size_t>(n)], '\0');
     return std::string(out.get(), static_cast<size_t>(n));
@@ -380,6 +383,39 @@ TEST(DialogBase64, EncodesWithoutLineBreaksAndRoundTrips)
     std::string broken;
     for (size_t i = 0; i < out.size(); i += 76) broken += out.substr(i, 76) + "\r\n";
     EXPECT_EQ(Decode(broken), all);
+}
+
+TEST(DialogBase64, LineBreaksAtAnyGroupStartDecodeToTheSameBytes)
+{
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(next() % 200, '\0');
+        for (char& c : bytes) c = static_cast<char>(next());
+        const std::string text = Base64(bytes);
+        std::string broken;
+        for (size_t i = 0; i < text.size(); i += 4) {
+            for (unsigned k = next() % 4; k > 0; --k) broken += next() % 2 ? "\r" : "\n";
+            broken += text.substr(i, 4);
+        }
+        if (next() % 2) broken += "\r\n";
+        ASSERT_EQ(Decode(broken), bytes) << broken;
+    }
+}
+
+// Any text, any length: the decoder stays inside the text and a buffer of
+// the text's length (AddressSanitizer watches the exact sizes).
+TEST(DialogBase64, ArbitraryTextsStayInBounds)
+{
+    const char pool[] = "QUJD+/=\r\nz{\x7F\x80\xFF\0a";
+    unsigned seed = 11;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 5000; ++round) {
+        std::string text(next() % 24, '\0');
+        for (char& c : text) c = pool[next() % (sizeof(pool) - 1)];
+        const std::string bytes = Decode(text);
+        EXPECT_LE(bytes.size() + 1, std::max<size_t>(text.size(), 1));
+    }
 }
 
 }  // namespace
