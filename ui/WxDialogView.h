@@ -95,6 +95,7 @@ private:
     wxListCtrl* List(int id) const;
     wxTextCtrl* Edit(int id) const;
 
+    const DialogTemplate m_template;     // the view's own copy: Controls() points into it
     wxDialog* m_dialog = nullptr;
     DialogScale m_scale;
     std::map<int, wxWindow*> m_byId;
