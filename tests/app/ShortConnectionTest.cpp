@@ -302,6 +302,49 @@ TEST_F(ShortConnectionTest, SilentDeviceGivesTheFailureMessageWithinTheTimeout)
     EXPECT_EQ(Messages(), std::vector<CString>{kSendFailed});
     EXPECT_GE(elapsed, std::chrono::seconds(1));
     EXPECT_LT(elapsed, std::chrono::seconds(30));
+    const std::string log = kalvor_test::ReadWholeFile(kalvor_test::UserSettingsFolder() + "/" +
+                                                       kalvor_test::ExecutableBaseName() + ".log");
+    EXPECT_NE(log.find("request failed  " + std::to_string(CURLE_OPERATION_TIMEDOUT)), std::string::npos) << log;
+}
+
+// A listener whose queue of connections is full drops further connection
+// attempts, so a connect to it never completes: the connect limit ends it.
+TEST_F(ShortConnectionTest, ConnectThatNeverCompletesEndsAtTheConnectLimit)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t length = sizeof(address);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    // Fill the queue: nobody accepts.
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        fillers.push_back(s);
+    }
+    usleep(100 * 1000);
+
+    PointAt(std::to_string(ntohs(address.sin_port)), kPassword);
+    dlg->connectTimeoutSeconds = 1;
+    dlg->stallTimeoutSeconds = 60;
+    Choose("System", "GetDeviceInfo");
+    const auto start = std::chrono::steady_clock::now();
+    Send();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Messages(), std::vector<CString>{kSendFailed});
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
+    const std::string log = kalvor_test::ReadWholeFile(kalvor_test::UserSettingsFolder() + "/" +
+                                                       kalvor_test::ExecutableBaseName() + ".log");
+    EXPECT_NE(log.find("request failed  " + std::to_string(CURLE_OPERATION_TIMEDOUT) + ", url: http://127.0.0.1:" +
+                       std::to_string(ntohs(address.sin_port)) + "/"),
+              std::string::npos)
+        << log;
+    for (int s : fillers) close(s);
+    close(listener);
 }
 
 TEST_F(ShortConnectionTest, DefaultLimitsAreTenAndSixtySeconds)
