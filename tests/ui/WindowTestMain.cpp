@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     // Settings of the person running the tests stay out of them.
     char folder[] = "/tmp/kalvor-ui-test-XXXXXX";
     if (mkdtemp(folder)) setenv("XDG_CONFIG_HOME", folder, 1);
+    // The file chooser keeps its own settings; in tests they stay in memory.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
 
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) {
