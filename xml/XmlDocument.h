@@ -205,7 +205,8 @@ public:
     std::string ReleaseDocumentText();
     const std::string& GetResultText() const { return resultText; }
     int GetDocFlags() const { return docFlags; }
-    // Takes effect at the next parse (SetDocumentText).
+    // Name comparisons follow the new flags at once; the element tree follows
+    // them from the next parse (SetDocumentText) on.
     void SetDocFlags(int flags) { docFlags = flags; }
 
     // ---- navigation ----
@@ -294,7 +295,6 @@ private:
     // navigation and reading (XmlNavigate.cpp, XmlRead.cpp)
     int NextMatchingElement(int parent, int after, const char* name) const;
     std::string SafeSubstr(long long offset, long long count) const;
-    void ClearNode();
 
     // editing (XmlEdit.cpp)
     void ReplaceText(int at, int count, const std::string& text);

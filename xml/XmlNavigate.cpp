@@ -18,12 +18,6 @@ int CXmlDocument::NextMatchingElement(int parent, int after, const char* name) c
     return 0;
 }
 
-void CXmlDocument::ClearNode()
-{
-    nodeOffset = 0;
-    nodeLength = 0;
-}
-
 bool CXmlDocument::FindElement(const char* name)
 {
     if (elements.capacity == 0)

@@ -106,7 +106,9 @@ void WalkAndCompare(CXmlDocument& doc, const std::vector<pugi::xml_node>& theirs
         }
         EXPECT_EQ(got, expected) << label << " element " << index << " " << node.name();
         if (!node.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; }))
+        {
             EXPECT_EQ(doc.GetElementData(), PugiLeafData(node)) << label << " element " << index << " " << node.name();
+        }
         ++index;
         ASSERT_TRUE(doc.EnterElement());
         WalkAndCompare(doc, theirs, index, label);

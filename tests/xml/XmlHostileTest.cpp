@@ -59,7 +59,9 @@ TEST(XmlHostile, ManyUnendedElementsRecoverInLinearTime)
         ASSERT_EQ(r.length, 4);
         ASSERT_EQ((r.flags & ELEM_FIRST_CHILD) != 0, n == 0);
         if (n > 0)
+        {
             ASSERT_EQ(r.prevSibling, prev);
+        }
         prev = e;
         ++n;
     }
@@ -264,7 +266,9 @@ TEST(XmlHostile, RecoveryMatchesThePlainModelOnTagSoup)
                 chain.push_back(c);
             ASSERT_EQ(chain, model[e].children) << e << " in " << text;
             if (!chain.empty())
+            {
                 ASSERT_EQ(doc.GetRecord(chain.front()).prevSibling, chain.back());
+            }
             for (size_t i = 1; i < chain.size(); ++i)
                 ASSERT_EQ(doc.GetRecord(chain[i]).prevSibling, chain[i - 1]);
             for (int c : chain)

@@ -54,7 +54,9 @@ inline void ExpectIndexMatchesFreshParse(const CXmlDocument& doc)
         const int pa = a.parent, pb = b.parent;
         ASSERT_EQ(pa == 0, pb == 0);
         if (pa != 0)
+        {
             ASSERT_EQ(doc.GetRecord(pa).start, fresh.GetRecord(pb).start);
+        }
         ASSERT_EQ((a.flags & ELEM_FIRST_CHILD) != 0, (b.flags & ELEM_FIRST_CHILD) != 0);
         ASSERT_EQ(doc.GetRecord(a.prevSibling).start, fresh.GetRecord(b.prevSibling).start);
     }

@@ -96,7 +96,9 @@ TEST_P(RandomEdits, IndexAlwaysMatchesTheText)
         }
         ASSERT_EQ(doc.GetRecord(0).length, static_cast<int>(doc.GetDocumentText().size()));
         if (doc.GetNodeLength() != 0)
+        {
             ASSERT_LE(doc.GetNodeOffset() + doc.GetNodeLength(), static_cast<int>(doc.GetDocumentText().size()));
+        }
         ExpectIndexMatchesFreshParse(doc);
         if (HasFatalFailure())
         {
