@@ -12,7 +12,7 @@
 class OpenNameIndex
 {
 public:
-    explicit OpenNameIndex(bool ignoreCase) : ignoreCase(ignoreCase) {}
+    explicit OpenNameIndex(bool foldCase) : ignoreCase(foldCase) {}
 
     bool Active() const { return active; }
     void SetActive(bool on)
