@@ -153,6 +153,22 @@ TEST_F(LongConnectionDeviceTest, AnswerIsShownUpToItsFirstNulAndConvertedFromUtf
     ASSERT_TRUE(WaitForResponseEqual(Utf8ToAnsi(CString(utf8)).str()));
 }
 
+TEST_F(LongConnectionDeviceTest, AnswerOfTenMebibytesAndMoreIsHandledWhole)
+{
+    Connect();
+    // A body of exactly the largest assembled size, its address at the very end.
+    std::string xml = "<config>" + std::string(0xA00000 - 80, 'x');
+    xml += "<serverAddress><![CDATA[at-the-end]]></serverAddress></config>";
+    xml.resize(0xA00000, '\n');
+    const std::string answer = Answer(xml);
+    ASSERT_GT(answer.size(), 0xA00000u);
+    ASSERT_TRUE(sim->PushRaw(answer));
+    ASSERT_TRUE(WaitForResponse([&](const std::string& text) { return text.size() == answer.size(); },
+                                std::chrono::seconds(30)));
+    EXPECT_TRUE(view->GetText(IDC_EDIT_RESPONSE).str() == answer);
+    EXPECT_EQ(Remembered(), "at-the-end");
+}
+
 TEST_F(LongConnectionDeviceTest, MessagesWithAnotherHeadAreDropped)
 {
     Connect();
