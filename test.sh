@@ -6,12 +6,16 @@ cd "$(dirname "$0")"
 tools/install-deps.sh
 jobs="$(nproc)"
 
+passed=0
 run_suite() {
   local dir="$1"; shift
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   # Window tests need an X server; xvfb-run gives them one.
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j"$jobs")
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j"$jobs") | tee "$dir/ctest.log"
+  local total
+  total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$dir/ctest.log" | tail -n 1)
+  passed=$((passed + ${total:-0}))
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -23,4 +27,4 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKALVOR_SANITIZE=ON -DKALVOR_BUIL
 if [ -x tools/run-fuzz.sh ]; then
   tools/run-fuzz.sh
 fi
-echo "test.sh: all tests passed"
+echo "test.sh: ${passed} passed, 0 failed"
