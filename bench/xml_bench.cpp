@@ -2,7 +2,9 @@
 // 10 MB event-like document (a few small elements around three 3 MB Base64
 // texts) and a 10 MB document of many small nested elements. Both sides reuse
 // their buffers from one iteration to the next, so that page faults are not
-// what is measured; both copy the text once per parse.
+// what is measured. "Ours" and "Reference" copy the text once per parse;
+// "OursTakingOver" hands the text in and takes it back without a copy, and
+// "ReferenceParseOnly" leaves the reference's copy out of the timing.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -117,12 +119,34 @@ void ParseReference(benchmark::State& state, const std::string& text, unsigned o
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
+// The reference's parse alone: its copy of the text (which its in-place parse
+// needs afresh each time) is left out of the timing.
+void ParseReferenceOnly(benchmark::State& state, const std::string& text, unsigned options)
+{
+    std::vector<char> buffer(text.size());
+    pugi::xml_document doc;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::memcpy(buffer.data(), text.data(), text.size());
+        state.ResumeTiming();
+        const pugi::xml_parse_result result =
+            doc.load_buffer_inplace(buffer.data(), buffer.size(), options, pugi::encoding_utf8);
+        benchmark::DoNotOptimize(result.status);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
 void BM_Event_Ours(benchmark::State& state) { ParseOurs(state, EventDocument()); }
 void BM_Event_OursTakingOver(benchmark::State& state) { ParseOursTakingOver(state, EventDocument()); }
 void BM_Event_Reference(benchmark::State& state) { ParseReference(state, EventDocument(), pugi::parse_default); }
 void BM_Event_ReferenceMinimal(benchmark::State& state)
 {
     ParseReference(state, EventDocument(), pugi::parse_minimal);
+}
+void BM_Event_ReferenceParseOnly(benchmark::State& state)
+{
+    ParseReferenceOnly(state, EventDocument(), pugi::parse_default);
 }
 void BM_Nested_Ours(benchmark::State& state) { ParseOurs(state, NestedDocument()); }
 void BM_Nested_OursTakingOver(benchmark::State& state) { ParseOursTakingOver(state, NestedDocument()); }
@@ -131,13 +155,19 @@ void BM_Nested_ReferenceMinimal(benchmark::State& state)
 {
     ParseReference(state, NestedDocument(), pugi::parse_minimal);
 }
+void BM_Nested_ReferenceParseOnly(benchmark::State& state)
+{
+    ParseReferenceOnly(state, NestedDocument(), pugi::parse_default);
+}
 }  // namespace
 
 BENCHMARK(BM_Event_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Event_OursTakingOver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Event_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Event_ReferenceMinimal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Event_ReferenceParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nested_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nested_OursTakingOver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nested_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nested_ReferenceMinimal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nested_ReferenceParseOnly)->Unit(benchmark::kMillisecond);
