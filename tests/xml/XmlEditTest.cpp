@@ -298,3 +298,30 @@ TEST(XmlEdit, EndTagRepeatsTheNameAsTheParserReadsIt)
     ExpectIndexMatchesFreshParse(doc);
 }
 }  // namespace
+
+namespace
+{
+TEST(XmlEdit, RefusalsLeaveEverythingAsItWas)
+{
+    CXmlDocument doc = Parse("<r><![CDATA[c]]><a/></r>");
+    EXPECT_FALSE(doc.AddElement("x", "", EDIT_CHILD));  // no main element yet
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_EQ(doc.SeekNode(XML_NODE_CDATA), XML_NODE_CDATA);
+    const int offset = doc.GetNodeOffset();
+    EXPECT_FALSE(doc.SetElementData("a]]>b", 0));
+    ASSERT_TRUE(doc.SetElementData("new", 0));
+    EXPECT_EQ(doc.GetDocumentText(), "<r><![CDATA[new]]><a/></r>");
+    EXPECT_EQ(doc.GetNodeOffset(), offset);
+    EXPECT_EQ(doc.GetNodeLength(), 15);
+
+    CXmlDocument stray = Parse("<r><a/></x></r>");
+    ASSERT_TRUE(stray.FindElement(nullptr));
+    ASSERT_TRUE(stray.EnterElement());
+    ASSERT_EQ(stray.SeekNode(XML_NODE_END_TAG), XML_NODE_END_TAG);
+    EXPECT_EQ(stray.GetNodeName(), "x");
+    EXPECT_EQ(stray.GetElementData(stray.GetMainPos()), "x");
+    EXPECT_FALSE(stray.SetElementData("y", 0));
+    EXPECT_EQ(stray.GetDocumentText(), "<r><a/></x></r>");
+}
+}  // namespace
