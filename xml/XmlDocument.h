@@ -198,6 +198,7 @@ public:
     // ---- text and parse ----
     bool SetDocumentText(const char* text);
     bool SetDocumentText(const char* text, int length);
+    bool SetDocumentText(const std::string& text);
     bool SetDocumentText(std::string&& text);
     bool CheckWellFormed() const;
     const std::string& GetDocumentText() const { return docText; }

@@ -257,6 +257,11 @@ bool CXmlDocument::SetDocumentText(const char* text, int length)
     return ParseDocument();
 }
 
+bool CXmlDocument::SetDocumentText(const std::string& text)
+{
+    return SetDocumentText(std::string(text));
+}
+
 bool CXmlDocument::SetDocumentText(std::string&& text)
 {
     if (text.size() >= static_cast<size_t>(INT_MAX))

@@ -225,6 +225,13 @@ TEST(XmlParse, TakesOverAStringAndReparsesWithNewText)
     EXPECT_TRUE(doc.CheckWellFormed());
     EXPECT_EQ(doc.GetDocumentText(), "<r/>");
     EXPECT_FALSE(doc.SetDocumentText("<r>", 3));
+    const std::string kept = "<k>v</k>";
+    EXPECT_TRUE(doc.SetDocumentText(kept));
+    EXPECT_EQ(kept, "<k>v</k>");
+    std::string handed = doc.ReleaseDocumentText();
+    EXPECT_EQ(handed, "<k>v</k>");
+    EXPECT_EQ(doc.GetDocumentText(), "");
+    EXPECT_EQ(doc.GetResultText(), "Empty document");
     EXPECT_TRUE(doc.SetDocumentText(nullptr, 5) == false);
     EXPECT_EQ(doc.GetResultText(), "Empty document");
 }
