@@ -305,6 +305,9 @@ private:
     void AttachElement(int parent, int after, int pos);
     bool SetNodeData(const char* data);
     bool HasAncestorNamed(int pos, const char* name) const;
+    // The name of an element's start tag as the parser reads it (up to white
+    // space, '/' or '>').
+    std::string TagNameAt(int pos) const;
     void MoveNodeAfterSplice(int at, int count, int delta);
 
     std::string docText;

@@ -183,11 +183,7 @@ int CXmlDocument::InsertNodeText(int parent, int& ref, NodeToken& desc)
     {
         // The end tag repeats the name exactly as the parser reads it from the
         // start tag, so that the two always match again.
-        const char* tag = docText.c_str() + p.start + 1;
-        size_t nameLength = 0;
-        while (!IsNameTerminator(static_cast<unsigned char>(tag[nameLength])))
-            ++nameLength;
-        const std::string name(tag, nameLength);
+        const std::string name = TagNameAt(parent);
         std::string text = noBreak ? ">" : std::string(">") + kLineBreak;
         text += desc.text;
         text += "</";
@@ -240,6 +236,15 @@ void CXmlDocument::MoveNodeAfterSplice(int at, int count, int delta)
     }
 }
 
+std::string CXmlDocument::TagNameAt(int pos) const
+{
+    const char* tag = docText.c_str() + Rec(pos).start + 1;
+    size_t length = 0;
+    while (!IsNameTerminator(static_cast<unsigned char>(tag[length])))
+        ++length;
+    return std::string(tag, length);
+}
+
 // A lone start tag under an element of the same name would take that
 // element's end tag as its own when the text is read again.
 bool CXmlDocument::HasAncestorNamed(int pos, const char* name) const
@@ -247,7 +252,7 @@ bool CXmlDocument::HasAncestorNamed(int pos, const char* name) const
     const bool ignoreCase = (docFlags & DOC_CASE_INSENSITIVE) != 0;
     for (int a = pos; a != 0; a = Rec(a).parent)
     {
-        const std::string other = GetElementName(a);
+        const std::string other = TagNameAt(a);
         if (other.size() != std::strlen(name))
             continue;
         bool same = true;
