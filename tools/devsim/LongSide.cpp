@@ -243,11 +243,12 @@ void LongSide::ReadLoop(std::shared_ptr<Connection> connection) {
                 std::fprintf(stderr, "devsim long: %s %s -> %d%s%s\n", entry.method.c_str(), entry.path.c_str(),
                              entry.status, verdict.ok ? "" : " ", verdict.reason.c_str());
             }
+            // Logged before the answer goes out: whoever has seen the answer finds the request.
+            log.Add(std::move(entry));
             {
                 std::lock_guard<std::mutex> lock(connection->writeMutex);
                 connection->Write(answer.data(), answer.size());
             }
-            log.Add(std::move(entry));
             if (Lower(interfaceName) == "setsubscribe" && options.autoEvents > 0 &&
                 options.autoEventsAfter == EventTrigger::AfterSubscribe) {
                 StartAutoEvents(connection);
