@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Node types, as kept in the cursor and returned by the node operations.
 enum XmlNodeType
@@ -116,6 +117,8 @@ struct NodeToken
     explicit NodeToken(int tokenFlags) : flags(tokenFlags) {}
 };
 
+constexpr int kXmlMarkBlockBits = 12;
+
 // The scanning cursor over a NUL-terminated text of known length.
 struct TagCursor
 {
@@ -127,6 +130,10 @@ struct TagCursor
     int flags = 0;
     int attrStart = 0;
     int attrGap = 0;
+    // Optional: one byte per block of 2^kXmlMarkBlockBits bytes of the text,
+    // 0 when the block holds no '<', '>' or NUL (such blocks are passed over
+    // unread when text is scanned). Null when the text has no marks.
+    const unsigned char* blockMarks = nullptr;
 
     TagCursor() = default;
     TagCursor(const std::string& source, int docFlags)
@@ -149,6 +156,9 @@ std::string DecodeEntities(const char* text, int length);
 std::string EncodeEntities(const char* text, int flags);
 std::string MakeCdataSection(const char* text);
 bool BuildNodeMarkup(std::string& out, int type, const char* text);
+// Copies `length` bytes into `to` and marks, block by block, where a '<', '>'
+// or NUL occurs (see TagCursor::blockMarks).
+void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, const char* from, size_t length);
 // Whether `name` can be written as a tag name that reads back as itself.
 bool IsWritableElementName(const char* name);
 
@@ -323,4 +333,7 @@ private:
     int nodeLength = 0;
     int docFlags = 0;
     ElemStore elements;
+    // Block marks of a text just copied in, used by the parse that follows.
+    std::vector<unsigned char> blockMarks;
+    bool blockMarksReady = false;
 };

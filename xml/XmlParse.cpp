@@ -12,6 +12,7 @@
 namespace
 {
 const char* const kTooLarge = "Document too large";
+const int kMarkedCopyFrom = 256 * 1024;
 
 // Whether the end tag that is the cursor's token names the open element whose
 // name lies at text[nameStart, nameStart + nameLength): the rule of
@@ -251,6 +252,14 @@ bool CXmlDocument::SetDocumentText(const char* text, int length)
         }
         docText.assign(text, n);
     }
+    else if (length >= kMarkedCopyFrom)
+    {
+        // Long texts (pictures in Base64) are copied block by block and the
+        // blocks without markup marked, so that the parse need not read them
+        // again.
+        CopyWithBlockMarks(docText, blockMarks, text, static_cast<size_t>(length));
+        blockMarksReady = true;
+    }
     else
         docText.assign(text, static_cast<size_t>(length));
     resultText.clear();
@@ -310,6 +319,8 @@ bool CXmlDocument::ParseDocument()
     else
     {
         TagCursor cursor(docText, docFlags);
+        if (blockMarksReady)
+            cursor.blockMarks = blockMarks.data();
         const int root = ParseElements(0, cursor);
         Rec(0).length = static_cast<int>(docText.size());
         if (root == 0)
@@ -321,6 +332,7 @@ bool CXmlDocument::ParseDocument()
                 resultText = "Root element has sibling";
         }
     }
+    blockMarksReady = false;
     SetPositions(0, 0, 0);
     nodeType = 0;
     if (!kept.empty())

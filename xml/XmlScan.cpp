@@ -7,6 +7,7 @@
 #include "XmlDocument.h"
 #include "XmlText.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -20,7 +21,7 @@ const char* const kWordTag = "tag";
 // The first of the bytes a, b or c at or after `from` (or `length`). Long
 // texts (Base64 pictures) make this the parser's hot path, so it tests 16
 // bytes at a time where SSE2 is there; it never reads at or past `length`.
-int FindFirstOf(const char* text, int from, int length, char a, char b, char c)
+int FindFirstOfPlain(const char* text, int from, int length, char a, char b, char c)
 {
     int p = from;
 #if defined(__SSE2__)
@@ -55,22 +56,46 @@ int FindFirstOf(const char* text, int from, int length, char a, char b, char c)
     return length;
 }
 
+// The same search over a text whose blocks are marked (see TagCursor): blocks
+// without any '<', '>' or NUL are passed over unread. Only searches for those
+// bytes may use the marks.
+int FindFirstOf(const char* text, int from, int length, char a, char b, char c, const unsigned char* marks)
+{
+    if (marks == nullptr)
+        return FindFirstOfPlain(text, from, length, a, b, c);
+    for (int p = from; p < length;)
+    {
+        const int block = p >> kXmlMarkBlockBits;
+        const int blockEnd = (block + 1) << kXmlMarkBlockBits < length ? (block + 1) << kXmlMarkBlockBits : length;
+        if (marks[block])
+        {
+            const int hit = FindFirstOfPlain(text, p, blockEnd, a, b, c);
+            if (hit < blockEnd)
+                return hit;
+        }
+        p = blockEnd;
+    }
+    return length;
+}
+
 // Where a text token ends: at the first '<', '>' or NUL from `from` on (or the
 // end of the text).
-int FindTextStop(const char* text, int from, int length)
+int FindTextStop(const TagCursor& cursor, int from)
 {
-    return FindFirstOf(text, from, length, '<', '>', '\0');
+    return FindFirstOf(cursor.text, from, cursor.textLength, '<', '>', '\0', cursor.blockMarks);
 }
 
 // Finds the '>' that closes a delimiter ending in `tail` ("-->" or "]]>" or
 // "?>") at an offset of at least `minEnd`; returns its offset, or the offset of
 // the NUL (or the end) that cuts the construct off, with *cut set.
-int FindDelimiter(const char* text, int from, int length, int minEnd, const char* tail, bool* cut)
+int FindDelimiter(const TagCursor& cursor, int from, int minEnd, const char* tail, bool* cut)
 {
+    const char* text = cursor.text;
+    const int length = cursor.textLength;
     const int tailLength = static_cast<int>(std::strlen(tail));  // characters before '>'
     for (int p = from;;)
     {
-        const int end = FindFirstOf(text, p, length, '>', '\0', '\0');
+        const int end = FindFirstOf(text, p, length, '>', '\0', '\0', cursor.blockMarks);
         if (end >= length || text[end] == '\0')
         {
             *cut = true;
@@ -212,7 +237,7 @@ int ScanProcessingInstruction(TagCursor& cursor, NodeToken& token)
     const int p = NameEnd(t, s + 2);
     SetName(cursor, token, s + 2, p);
     bool cut = false;
-    const int end = FindDelimiter(t, p, cursor.textLength, s + 3, "?", &cut);
+    const int end = FindDelimiter(cursor, p, s + 3, "?", &cut);
     if (cut)
         return Unterminated(cursor, token, end, "Processing instruction");
     return Finish(cursor, token, end, XML_NODE_PI);
@@ -332,7 +357,7 @@ int ScanBang(TagCursor& cursor, NodeToken& token)
         if (t[s + 3] != '-')
             return Malformed(cursor, token, s + 3, "comment tag");
         bool cut = false;
-        const int end = FindDelimiter(t, s + 4, cursor.textLength, s + 6, "--", &cut);
+        const int end = FindDelimiter(cursor, s + 4, s + 6, "--", &cut);
         if (cut)
             return Unterminated(cursor, token, end, "Comment");
         return Finish(cursor, token, end, XML_NODE_COMMENT);
@@ -356,7 +381,7 @@ int ScanBang(TagCursor& cursor, NodeToken& token)
                 return Malformed(cursor, token, s + 3 + i, kWordTag);
         }
         bool cut = false;
-        const int end = FindDelimiter(t, s + 9, cursor.textLength, s + 11, "]]", &cut);
+        const int end = FindDelimiter(cursor, s + 9, s + 11, "]]", &cut);
         if (cut)
             return Unterminated(cursor, token, end, "CDATA Section");
         return Finish(cursor, token, end, XML_NODE_CDATA);
@@ -393,7 +418,7 @@ int CXmlDocument::ScanNode(TagCursor& cursor, NodeToken& token)
                 return Finish(cursor, token, from - 1, XML_NODE_WHITESPACE);
             ++from;  // the character that made the run text never ends it
         }
-        const int stop = FindTextStop(t, from, cursor.textLength);
+        const int stop = FindTextStop(cursor, from);
         if (stop < cursor.textLength && t[stop] == '>')
             return Finish(cursor, token, stop, XML_NODE_TEXT);
         return Finish(cursor, token, stop - 1, XML_NODE_TEXT);
@@ -410,6 +435,62 @@ int CXmlDocument::ScanNode(TagCursor& cursor, NodeToken& token)
     if (c1 == '!')
         return ScanBang(cursor, token);
     return Malformed(cursor, token, s + 1, "tag name character");
+}
+
+namespace
+{
+// Copies n bytes and tells whether any of them is '<', '>' or NUL, in one
+// pass. Large copies stream past the cache, as memcpy does.
+bool CopyBlockAndCheck(char* to, const char* from, size_t n, bool stream)
+{
+    size_t i = 0;
+    bool found = false;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i any = zero;
+    const bool aligned = (reinterpret_cast<uintptr_t>(to) & 15) == 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
+                                             _mm_cmpeq_epi8(v, zero)));
+        if (stream && aligned)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), v);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+    }
+    found = _mm_movemask_epi8(any) != 0;
+#endif
+    for (; i < n; ++i)
+    {
+        const char c = from[i];
+        to[i] = c;
+        found = found || c == '<' || c == '>' || c == '\0';
+    }
+    return found;
+}
+}  // namespace
+
+void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, const char* from, size_t length)
+{
+    const size_t block = size_t(1) << kXmlMarkBlockBits;
+    const bool stream = length >= (size_t(4) << 20);
+    // Only a text that grows gets its new part zero-filled first; a buffer
+    // reused for a text of the same size is written once.
+    to.resize(length);
+    char* out = &to[0];
+    marks.resize((length + block - 1) / block);
+    for (size_t done = 0, i = 0; done < length; done += block, ++i)
+    {
+        const size_t n = length - done < block ? length - done : block;
+        marks[i] = CopyBlockAndCheck(out + done, from + done, n, stream);
+    }
+#if defined(__SSE2__)
+    if (stream)
+        _mm_sfence();
+#endif
 }
 
 bool SkipWhitespace(const char* text, int& offset)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -234,5 +235,55 @@ TEST(XmlParse, TakesOverAStringAndReparsesWithNewText)
     EXPECT_EQ(doc.GetResultText(), "Empty document");
     EXPECT_TRUE(doc.SetDocumentText(nullptr, 5) == false);
     EXPECT_EQ(doc.GetResultText(), "Empty document");
+}
+}  // namespace
+
+namespace
+{
+// Long texts are copied with marks on the blocks that hold markup; the parse
+// must come out the same as over a text handed over without marks.
+TEST(XmlParse, MarkedCopyParsesLikeAnUnmarkedText)
+{
+    std::mt19937 rng(99);
+    const char* specials[] = {"<", ">", "" /* a NUL, below */, "<a>", "</a>", "<b/>", "<!--", "-->",
+                              "<![CDATA[", "]]>", "<?p", "?>"};
+    for (int round = 0; round < 12; ++round)
+    {
+        std::string text = "<root>";
+        text.append(round == 0 ? 5000000 : 300000 + rng() % 300000, 'A');  // the first one streams past the cache
+        text += "</root>";
+        const int inserts = static_cast<int>(rng() % 40);
+        for (int i = 0; i < inserts; ++i)
+        {
+            // Often right at a block boundary, where a mark ends.
+            size_t at = rng() % 2 ? ((rng() % (text.size() >> 12)) << 12) - rng() % 3 : rng() % text.size();
+            if (at >= text.size())
+                at = text.size() - 1;
+            const int pick = static_cast<int>(rng() % 12);
+            if (pick == 2)
+                text[at] = '\0';
+            else
+                text.insert(at, specials[pick]);
+        }
+        CXmlDocument marked;
+        marked.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
+        CXmlDocument plain;
+        plain.SetDocumentText(std::string(text));
+        ASSERT_EQ(marked.GetResultText(), plain.GetResultText()) << round;
+        ASSERT_EQ(marked.GetElementCount(), plain.GetElementCount()) << round;
+        for (int e = 0; e < marked.GetElementCount(); ++e)
+        {
+            const ElemRecord& a = marked.GetRecord(e);
+            const ElemRecord& b = plain.GetRecord(e);
+            ASSERT_EQ(a.start, b.start);
+            ASSERT_EQ(a.length, b.length);
+            ASSERT_EQ(a.startTagLength, b.startTagLength);
+            ASSERT_EQ(a.endTagLength, b.endTagLength);
+            ASSERT_EQ(a.flags, b.flags);
+            ASSERT_EQ(a.parent, b.parent);
+            ASSERT_EQ(a.nextSibling, b.nextSibling);
+        }
+        ASSERT_EQ(marked.GetDocumentText(), text);
+    }
 }
 }  // namespace
