@@ -174,6 +174,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     folded.FindChildElement("A");
     DecodeEntities(text, static_cast<int>(size));
 
+    // Long texts are parsed through block marks: padded out past that size,
+    // the input must parse the same with marks as without.
+    if (size % 16 == 0)
+    {
+        // Kept from run to run: their buffers are reused.
+        static CXmlDocument marked, plain;
+        std::string big(text, size);
+        big.insert(big.size() / 2, 270000, 'A');
+        marked.SetDocumentText(big.c_str(), static_cast<int>(big.size()));
+        plain.SetDocumentText(std::move(big));
+        Check(marked.GetResultText() == plain.GetResultText());
+        Check(marked.GetElementCount() == plain.GetElementCount());
+        for (int e = 0; e < marked.GetElementCount(); ++e)
+        {
+            const ElemRecord& a = marked.GetRecord(e);
+            const ElemRecord& b = plain.GetRecord(e);
+            Check(a.start == b.start && a.length == b.length && a.flags == b.flags && a.parent == b.parent);
+        }
+    }
+
     // The last bytes also drive a few edits (at most 64 bytes of them).
     const size_t opCount = size < 64 ? size : 64;
     CXmlDocument edited(text, static_cast<int>(size - opCount));
