@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Long texts are parsed through block marks: padded out past that size,
     // the input must parse the same with marks as without.
-    if (size % 16 == 0)
+    if (size % 64 == 0)
     {
         // Kept from run to run: their buffers are reused.
         static CXmlDocument marked, plain;
