@@ -133,6 +133,29 @@ TEST_F(LongConnectionEventsTest, AnnouncedLengthBeyondTheMessageIsCutToItsBytes)
     EXPECT_EQ(WaitForPictures("VFD_MATCH", 6).size(), 6u);
 }
 
+TEST_F(LongConnectionEventsTest, AnnouncedLengthCutsTheXmlHandedOnWhicheverHeaderFollows)
+{
+    Connect();
+    // The tunnelled type makes the splitter pass on everything held, so the
+    // message is longer than its announced length. Counted from "<?xml" that
+    // length ends before the target list and the root's end tag: handed on
+    // whole, the event would be complete and save its target picture.
+    const std::string kept = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config><smartType>CUT</smartType>"
+                             "<sourceDataInfo><sourceBase64Data>QUJD</sourceBase64Data></sourceDataInfo>";
+    const std::string beyond = "<targetListInfo><item><targetImageData><targetBase64Data>REVG</targetBase64Data>"
+                               "</targetImageData></item></targetListInfo></config>";
+    const std::string cut = "POST /SendSmartEvent HTTP/1.1\r\nContent-Length: " + std::to_string(kept.size()) +
+                            "\r\nContent-Type: application/x-rtsp-tunnelled\r\n\r\n" + kept + beyond;
+    ASSERT_TRUE(sim->PushRaw(cut));
+    ASSERT_TRUE(WaitForResponseEqual(Displayed(cut)));
+
+    // An ordinary event after it: once its pictures are there, the first one
+    // has been handled too.
+    ASSERT_TRUE(sim->PushRaw(devsim::DeviceSimulator::BuildEventMessage(Spec("VFD_MATCH", 2))));
+    EXPECT_EQ(WaitForPictures("VFD_MATCH", 3).size(), 3u);
+    EXPECT_TRUE(OfKind("CUT", "target").empty());
+}
+
 TEST_F(LongConnectionEventsTest, NegativeOrMissingLengthHandsNoXml)
 {
     Connect();
