@@ -254,6 +254,7 @@ TEST_F(LongConnectionDeviceTest, ConnectFailuresSayWhatToCheck)
         {"", std::to_string(sim->LongPort())},            // an empty address reaches the connect
         {"not-an-address", std::to_string(sim->LongPort())},
         {"127.0.0.1", refusedPort},                        // nothing listens there
+        {"127.0.0.1", ""},                                 // no digits: port 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ip) + ":" + c.port);
