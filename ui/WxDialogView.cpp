@@ -16,6 +16,7 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/valtext.h>
 
 #include "AnsiWxText.h"
@@ -48,6 +49,8 @@ WxDialogView::WxDialogView(const DialogTemplate& dialogTemplate)
     m_dialog = new wxDialog(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
     BuildControls(m_template);
+    m_postedTimer = std::make_unique<wxTimer>(m_dialog);
+    m_dialog->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ApplyPostedTexts(); }, m_postedTimer->GetId());
 
     // The close box and Escape end the modal run like the framework's cancel command.
     m_dialog->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndDialog(kCancelResult); });
@@ -63,6 +66,7 @@ WxDialogView::~WxDialogView()
 {
     m_sink = nullptr;
     m_alive.reset();   // calls still queued for this view find it gone
+    m_postedTimer.reset();
     m_dialog->DeletePendingEvents();
     m_dialog->Destroy();
 }

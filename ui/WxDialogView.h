@@ -20,6 +20,7 @@ class wxWindow;
 class wxChoice;
 class wxListCtrl;
 class wxTextCtrl;
+class wxTimer;
 
 namespace kalvor {
 
@@ -89,7 +90,8 @@ private:
     wxRect PlaceControl(const ControlTemplate& c, wxWindow* control) const;
     void BindNotifications(const ControlTemplate& c, wxWindow* control);
     void Raise(int id, int notification);
-    void ApplyPostedText(int id);
+    void StartPostedTextTimer();
+    void ApplyPostedTexts();
 
     wxChoice* Combo(int id) const;
     wxListCtrl* List(int id) const;
@@ -110,8 +112,11 @@ private:
     std::weak_ptr<char> m_aliveToken;    // set once, so other threads copy it without a race
 
     // Texts posted by other threads and not yet shown, the newest per control.
+    // A one-shot timer shows them: it runs from the toolkit's main loop
+    // between input events, so a stream of posts cannot starve the keyboard.
     std::mutex m_postedLock;
     std::map<int, CString> m_posted;
+    std::unique_ptr<wxTimer> m_postedTimer;
 };
 
 // The child window of a report list that shows the rows (below its header).

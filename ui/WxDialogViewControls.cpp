@@ -9,10 +9,17 @@
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "AnsiWxText.h"
 
 namespace kalvor {
+
+namespace {
+// Delay between a post and its display: short for a person, long enough
+// for the window to handle input and repaint between two large texts.
+const int kPostedTextDelayMs = 15;
+}  // namespace
 
 // ---- text ----
 
@@ -30,8 +37,14 @@ void WxDialogView::SetText(int id, const CString& text)
     wxWindow* control = Control(id);
     if (!control) return;
     if (wxTextCtrl* edit = dynamic_cast<wxTextCtrl*>(control)) {
+        wxString value = AnsiToWx(text);
+        // Answers shown with every line feed preceded by a carriage return
+        // hold CR CR LF where the device sent CR LF; a read-only pane shows
+        // that as one line break, as the native edit control does, instead
+        // of the toolkit's two.
+        if (edit->IsMultiLine() && !edit->IsEditable()) value.Replace("\r\r\n", "\r\n");
         m_settingText = true;
-        edit->ChangeValue(AnsiToWx(text));
+        edit->ChangeValue(value);
         m_settingText = false;
         // A single-line edit reports the change before the setter returns.
         if (m_kinds[id] == ControlKind::Edit) Raise(id, NOTIFY_EDIT_CHANGE);
@@ -46,31 +59,33 @@ void WxDialogView::PostText(int id, const CString& text)
     bool schedule;
     {
         std::lock_guard<std::mutex> guard(m_postedLock);
-        auto it = m_posted.find(id);
-        schedule = it == m_posted.end();
-        if (schedule)
-            m_posted.emplace(id, text);
-        else
-            it->second = text;   // the newer text replaces one not yet shown
+        schedule = m_posted.empty();   // otherwise a timer start is already on its way
+        m_posted[id] = text;           // the newer text replaces one not yet shown
     }
     if (!schedule) return;
     std::weak_ptr<char> alive = m_aliveToken;
-    m_dialog->CallAfter([this, id, alive] {
-        if (!alive.expired()) ApplyPostedText(id);
+    m_dialog->CallAfter([this, alive] {
+        if (!alive.expired()) StartPostedTextTimer();
     });
 }
 
-void WxDialogView::ApplyPostedText(int id)
+// Posted texts are shown from a timer, not from the queued call itself: the
+// toolkit runs queued calls in a loop for as long as new ones arrive, and a
+// receiver that posts faster than a large text can be laid out would keep the
+// window from ever handling a key press or repainting.
+void WxDialogView::StartPostedTextTimer()
 {
-    CString text;
+    if (!m_postedTimer->IsRunning()) m_postedTimer->StartOnce(kPostedTextDelayMs);
+}
+
+void WxDialogView::ApplyPostedTexts()
+{
+    std::map<int, CString> texts;
     {
         std::lock_guard<std::mutex> guard(m_postedLock);
-        auto it = m_posted.find(id);
-        if (it == m_posted.end()) return;
-        text = std::move(it->second);
-        m_posted.erase(it);
+        texts.swap(m_posted);
     }
-    SetText(id, text);
+    for (auto& entry : texts) SetText(entry.first, entry.second);
 }
 
 // ---- state ----
