@@ -1,0 +1,170 @@
+// The splitter against a plain model of its framing rules, on random streams
+// full of odd headers (no length, a lower-case name, zero, negative, huge or
+// overlong lengths, the tunnelled type, the name inside another line, NUL
+// bytes before the header end) cut into random feeds. The splitter reserves
+// room ahead, hands blocks over and remembers where its header search got
+// to; none of that may change what it queues, what stays pending or when it
+// reports itself idle.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "HttpMessageSplitter.h"
+
+namespace {
+
+// The framing rules written as plainly as possible: whole-string copies,
+// searches from the start every time.
+class SplitterModel {
+public:
+    void Feed(const std::string& bytes)
+    {
+        pending += bytes;
+        while (ExtractOne() && !pending.empty()) {
+        }
+    }
+    bool IsIdle() const { return contentLength > kLimit || pending.empty(); }
+
+    std::deque<std::string> queue;
+    std::string pending;
+
+private:
+    static constexpr uint32_t kLimit = 0xA00000;
+
+    // atoi, saturated at the int range instead of wrapping.
+    static int ParseLength(const std::string& text)
+    {
+        size_t i = 0;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        bool negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        long long value = 0;
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+            value = std::min(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
+        if (negative) return static_cast<int>(-value);
+        return static_cast<int>(std::min(value, static_cast<long long>(INT_MAX)));
+    }
+
+    void Queue(size_t size)
+    {
+        queue.push_back(pending.substr(0, size));
+        pending.erase(0, size);
+    }
+
+    bool ExtractOne()
+    {
+        // The header end is searched for in the text up to its first NUL.
+        const std::string text = pending.substr(0, pending.find('\0'));
+        const size_t end = text.find("\r\n\r\n");
+        if (end == std::string::npos) return false;
+        const size_t headerLength = end + 4;
+        const std::string header = pending.substr(0, headerLength);
+
+        const size_t name = header.find("Content-Length:");
+        if (name == std::string::npos) {
+            Queue(headerLength);
+            return !pending.empty();
+        }
+        const size_t lineEnd = header.find("\r\n", name);
+        contentLength = static_cast<uint32_t>(ParseLength(header.substr(name + 15, lineEnd - (name + 15))));
+        if (header.find("application/x-rtsp-tunnelled") != std::string::npos) contentLength = 0x0FFFFFFF;
+
+        const size_t body = pending.size() - headerLength;
+        if (contentLength > kLimit) {
+            Queue(pending.size());
+            return true;
+        }
+        if (contentLength > body) return false;
+        Queue(headerLength + contentLength);
+        return true;
+    }
+
+    uint32_t contentLength = 0;
+};
+
+// One random piece of a stream: mostly messages, some of them odd, some junk.
+std::string RandomPiece(std::mt19937& rng)
+{
+    // Bodies may hold NUL bytes; junk holds none, so that it does not block
+    // the rest of the stream for good every time.
+    auto bytesOf = [&](size_t size, const char* alphabet, size_t letters) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = alphabet[rng() % letters];
+        return bytes;
+    };
+    auto body = [&](size_t size) { return bytesOf(size, "ab\r\n\0<>=x", 9); };
+    const std::string start = rng() % 2 ? "POST /event HTTP/1.1\r\n" : "HTTP/1.1 200 OK\r\n";
+    switch (rng() % 20) {
+    case 0: return start + "Connection: keep-alive\r\n\r\n";                          // no length
+    case 1: return start + "content-length: 3\r\n\r\n" + body(3);                     // not recognised
+    case 2: return start + "Content-Length: 0\r\n\r\n";
+    case 3: return start + "Content-Length: -5\r\n\r\n" + body(rng() % 20);
+    case 4: return start + "Content-Length: 20000000\r\n\r\n" + body(rng() % 20);
+    case 5: return start + "Content-Length: 99999999999999999999\r\n\r\n" + body(rng() % 20);
+    case 6: return start + "Content-Type: application/x-rtsp-tunnelled\r\nContent-Length: 4\r\n\r\n" + body(4);
+    case 7: return start + "Content-Type: application/x-rtsp-tunnelled\r\n\r\n";    // no length: no effect
+    case 8: return start + "X-Note: Content-Length: 2\r\nContent-Length: 9\r\n\r\n" + body(2);
+    case 9: return std::string("POST /x HTTP/1.1\r\nX: a\0b\r\n\r\n", 27);           // NUL before the end
+    case 10: return bytesOf(rng() % 12, "ab\r\n:", 5);                                // junk
+    default: {
+        const size_t size = rng() % 200;
+        return start + "Content-Length:" + std::string(rng() % 3, ' ') + std::to_string(size) + "\r\n\r\n" +
+               body(size);
+    }
+    }
+}
+
+std::vector<std::string> PopAll(HttpMessageSplitter& splitter)
+{
+    std::vector<std::string> messages;
+    while (splitter.HasMessages()) {
+        MessageBuffer* message = splitter.PopMessage();
+        EXPECT_EQ(message->data[message->length], '\0');
+        messages.emplace_back(message->data, static_cast<size_t>(message->length));
+        HttpMessageSplitter::ReleaseMessage(message);
+    }
+    return messages;
+}
+
+std::string PendingBytes(const HttpMessageSplitter& splitter)
+{
+    const MessageBuffer& pending = splitter.Pending();
+    return pending.data ? std::string(pending.data, static_cast<size_t>(pending.length)) : std::string();
+}
+
+TEST(HttpMessageSplitterModel, RandomStreamsAndFeedsMatchTheRules)
+{
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 1000; ++round) {
+        std::string stream;
+        for (int pieces = 1 + static_cast<int>(rng() % 12); pieces > 0; --pieces) stream += RandomPiece(rng);
+
+        HttpMessageSplitter splitter;
+        SplitterModel model;
+        size_t at = 0;
+        int feed = 0;
+        while (at < stream.size()) {
+            const size_t n = std::min(stream.size() - at, static_cast<size_t>(1 + rng() % (rng() % 2 ? 7 : 300)));
+            const std::string bytes = stream.substr(at, n);
+            at += n;
+            splitter.Feed(bytes.data(), static_cast<int>(bytes.size()));
+            model.Feed(bytes);
+
+            SCOPED_TRACE("round " + std::to_string(round) + ", feed " + std::to_string(feed++));
+            const std::vector<std::string> expected(model.queue.begin(), model.queue.end());
+            model.queue.clear();
+
+            ASSERT_EQ(PopAll(splitter), expected);
+            ASSERT_EQ(PendingBytes(splitter), model.pending);
+            ASSERT_EQ(splitter.IsIdle(), model.IsIdle());
+        }
+    }
+}
+
+}  // namespace
