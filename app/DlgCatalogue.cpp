@@ -111,12 +111,9 @@ void CZQR_KalvorDlg::InitInterfaceList() {
 void CZQR_KalvorDlg::OnCbnSelchangeComboModules() {
     UpdateData(true);
     if (connectionMode == kLongConnection) {
-        // With no module chosen there is no folder to list (an empty name would
-        // list the files of "protocol_long" itself).
-        if (moduleName.IsEmpty())
-            requestFileNames.clear();
-        else
-            FindXmlFiles(GetModulePath() + kLongProtocolFolder + moduleName + "/");
+        // With no module folder (none exists) the name is empty and the files
+        // of "protocol_long" itself are listed; a click composes from them.
+        FindXmlFiles(GetModulePath() + kLongProtocolFolder + moduleName + "/");
         view.ListDeleteAllItems(IDC_LIST_INTERFACE);
         int item = 0;
         for (const CString& fileName : requestFileNames)

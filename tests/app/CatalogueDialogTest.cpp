@@ -267,12 +267,15 @@ TEST_F(LongConnectionTest, SwitchingEmptiesTheCatalogueAndBackRebuildsIt) {
     EXPECT_EQ(Listed().front(), "GetChannel");
 }
 
-TEST_F(LongConnectionTest, WithoutFoldersTheLongConnectionListsNothing) {
+TEST_F(LongConnectionTest, WithoutModuleFoldersTheFilesOfTheLongFolderItselfAreListed) {
     kalvor_test::RemoveTree(root + "/protocol_long/Subscribe");
     kalvor_test::RemoveTree(root + "/protocol_long/Alarms");
     ASSERT_TRUE(view->Click(IDC_RADIO_LONG));
     EXPECT_TRUE(Modules().empty());
-    EXPECT_TRUE(Listed().empty());   // not the files of "protocol_long" itself
+    // No module is chosen: its empty name makes the folder "protocol_long" itself.
+    EXPECT_EQ(Listed(), (Texts{"Root"}));
+    ASSERT_TRUE(view->ClickListItem(IDC_LIST_INTERFACE, 0));
+    EXPECT_NE(view->GetText(IDC_EDIT_REQUEST).str().find("<config/>"), std::string::npos);
     kalvor_test::RemoveTree(root + "/protocol_long");
     ASSERT_TRUE(view->Click(IDC_RADIO_LONG));
     EXPECT_TRUE(Modules().empty());
