@@ -253,7 +253,29 @@ int WxDialogView::ShowModal()
     if (m_endRequested) return m_endResult;   // ended while it was being initialised
     m_dialog->CentreOnScreen();
     m_endRequested = false;
+    // Once the window is up, the focus goes where a native dialog puts it.
+    std::weak_ptr<char> alive = m_aliveToken;
+    m_dialog->CallAfter([this, alive] {
+        if (!alive.expired()) FocusFirstControl();
+    });
     return m_dialog->ShowModal();
+}
+
+// The first control in template order that takes input, as the native dialog
+// manager chooses at start-up; of a radio group only the checked button. The
+// toolkit's own choice would be the checked radio button, where an arrow key
+// would switch the connection mode.
+void WxDialogView::FocusFirstControl()
+{
+    for (const auto& entry : m_controls) {
+        const ControlTemplate& c = *entry.first;
+        wxWindow* control = entry.second;
+        if (c.kind == ControlKind::Label || c.id == -1) continue;
+        if (!control->IsShown() || !control->IsEnabled() || !control->CanAcceptFocus()) continue;
+        if (c.kind == ControlKind::Radio && !static_cast<wxRadioButton*>(control)->GetValue()) continue;
+        control->SetFocus();
+        return;
+    }
 }
 
 void WxDialogView::SetTextColour(int id, unsigned colorRef)

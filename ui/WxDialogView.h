@@ -90,6 +90,7 @@ private:
     wxRect PlaceControl(const ControlTemplate& c, wxWindow* control) const;
     void BindNotifications(const ControlTemplate& c, wxWindow* control);
     void Raise(int id, int notification);
+    void FocusFirstControl();
     void StartPostedTextTimer();
     void ApplyPostedTexts();
 
