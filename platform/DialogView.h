@@ -47,7 +47,8 @@ public:
     virtual CString GetText(int id) const = 0;
     virtual void SetText(int id, const CString& text) = 0;
     // From the receiver thread: replaces a pane's text without waiting for the
-    // user-interface thread; a newer text may replace one not yet shown.
+    // user-interface thread; a newer text may replace one not yet shown, and
+    // so does a later SetText.
     virtual void PostText(int id, const CString& text) = 0;
 
     virtual void Enable(int id, bool enable) = 0;

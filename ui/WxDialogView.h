@@ -91,6 +91,7 @@ private:
     void BindNotifications(const ControlTemplate& c, wxWindow* control);
     void Raise(int id, int notification);
     void FocusFirstControl();
+    void ShowText(int id, const CString& text);
     void StartPostedTextTimer();
     void ApplyPostedTexts();
 

@@ -34,6 +34,18 @@ CString WxDialogView::GetText(int id) const
 
 void WxDialogView::SetText(int id, const CString& text)
 {
+    // A text posted before this one and not yet shown is older: it must not
+    // come up afterwards over it (such as the last event of a long connection
+    // that was closed before a short-connection answer was shown).
+    {
+        std::lock_guard<std::mutex> guard(m_postedLock);
+        m_posted.erase(id);
+    }
+    ShowText(id, text);
+}
+
+void WxDialogView::ShowText(int id, const CString& text)
+{
     wxWindow* control = Control(id);
     if (!control) return;
     if (wxTextCtrl* edit = dynamic_cast<wxTextCtrl*>(control)) {
@@ -85,7 +97,7 @@ void WxDialogView::ApplyPostedTexts()
         std::lock_guard<std::mutex> guard(m_postedLock);
         texts.swap(m_posted);
     }
-    for (auto& entry : texts) SetText(entry.first, entry.second);
+    for (auto& entry : texts) ShowText(entry.first, entry.second);
 }
 
 // ---- state ----

@@ -58,5 +58,21 @@ TEST(PostedTextStreamTest, TheModalRunEndsWhileAnotherThreadPostsWithoutPause)
     EXPECT_TRUE(PumpUntil([&] { return view.GetText(IDC_EDIT_RESPONSE).Find(last.c_str()) >= 0; }));
 }
 
+// The receiver's last event was posted before the long connection closed;
+// the answer that the user-interface thread shows afterwards stays.
+TEST(PostedTextStreamTest, ATextSetLaterWinsOverOnePostedBefore)
+{
+    WxDialogView view;
+    view.PostText(IDC_EDIT_RESPONSE, "last event");
+    view.SetText(IDC_EDIT_RESPONSE, "");
+    view.SetText(IDC_EDIT_RESPONSE, "answer");
+    view.PostText(IDC_EDIT_SET_RESPONSE, "posted after");   // shows when the posts are through
+    ASSERT_TRUE(PumpUntil([&] { return view.GetText(IDC_EDIT_SET_RESPONSE) == "posted after"; }));
+    EXPECT_EQ(view.GetText(IDC_EDIT_RESPONSE), "answer");
+
+    view.PostText(IDC_EDIT_RESPONSE, "next event");   // posted after the answer: it wins
+    EXPECT_TRUE(PumpUntil([&] { return view.GetText(IDC_EDIT_RESPONSE) == "next event"; }));
+}
+
 }  // namespace
 }  // namespace kalvor
