@@ -225,7 +225,21 @@ void WxDialogView::BindNotifications(const ControlTemplate& c, wxWindow* control
             });
         }
         break;
-    case ControlKind::MultiLineEdit:
+    case ControlKind::MultiLineEdit: {
+        // Enter starts a new line with CR LF, as in the native edit control:
+        // the request text is cut into head and body at its first empty line
+        // "\r\n\r\n", and a line the engineer adds must end the same way.
+        wxTextCtrl* edit = static_cast<wxTextCtrl*>(control);
+        edit->Bind(wxEVT_KEY_DOWN, [edit](wxKeyEvent& event) {
+            const int key = event.GetKeyCode();
+            const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+            if (enter && !event.HasAnyModifiers() && edit->IsEditable())
+                edit->WriteText("\r\n");
+            else
+                event.Skip();
+        });
+        break;
+    }
     case ControlKind::Label:
         break;
     }
