@@ -32,7 +32,7 @@ const std::string& EventDocument()
     static const std::string text = [] {
         const size_t pictureLength = 3300000;
         std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config version=\"1.7\" "
-                        "xmlns=\"http://www.ipc.com/ver10\">\n  <smartType>PEA</smartType>\n"
+                        "xmlns=\"http://www.zqrdevice.com/ver10\">\n  <smartType>PEA</smartType>\n"
                         "  <subscribeRelation>ALARM</subscribeRelation>\n  <currentTime>1765700000</currentTime>\n";
         const char* kinds[] = {"snap", "src", "target"};
         for (int i = 0; i < 3; ++i)
