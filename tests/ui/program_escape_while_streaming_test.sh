@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Starts the device simulator and the program, opens the long connection with
+# the keyboard as a person would (Tab to the connection radios, Left to "Long
+# connect", Tab to Send, Space), lets the simulator push events with 100 KB
+# pictures as fast as the program takes them, then presses Escape: the
+# program must end within 5 s with exit code 0, having shown events and saved
+# their pictures beside itself. (A window that shows every event text as it
+# comes gets to its keys late or never under such a stream.)
+# Usage: program_escape_while_streaming_test.sh <kalvor> <devsim> <protocol_long folder> <artifact folder>
+set -uo pipefail
+program="$1"
+devsim="$2"
+samples="$3"
+artifacts="$4"
+title="Kalvor V3.0.0.15"
+password="streaming-test"
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "streaming test: no display; run it under xvfb-run" >&2
+  exit 1
+fi
+mkdir -p "$artifacts"
+work="$(mktemp -d)"
+wm_pid=""
+app_pid=""
+sim_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "streaming test: $*" >&2
+  [ -f "$work/kalvor.log" ] && cat "$work/kalvor.log" >&2
+  exit 1
+}
+
+# The program saves pictures beside its executable: run a copy in the work folder.
+mkdir -p "$work/bin" "$work/config/ZQR"
+cp "$program" "$work/bin/kalvor"
+cp -r "$samples" "$work/bin/protocol_long"
+
+DEVSIM_PASSWORD="$password" "$devsim" --auth basic --events 100000 --event-rate 0 \
+  --picture-bytes 100000 --events-after connect >"$work/ports" 2>"$work/devsim.log" &
+sim_pid=$!
+for _ in $(seq 1 100); do
+  [ "$(grep -c '^\(http\|long\) ' "$work/ports")" -ge 2 ] && break
+  kill -0 "$sim_pid" 2>/dev/null || fail "the simulator did not start: $(cat "$work/devsim.log")"
+  sleep 0.1
+done
+http_port="$(sed -n 's/^http 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/ports")"
+long_port="$(sed -n 's/^long 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/ports")"
+[ -n "$http_port" ] && [ -n "$long_port" ] || fail "no ports from the simulator"
+
+umask 077
+printf '[CONFIG]\nUser=admin\nPassword=%s\nIP=127.0.0.1\nLongPort)=%s\nShortPort)=%s\n' \
+  "$password" "$long_port" "$http_port" >"$work/config/ZQR/kalvor.ini"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+sleep 1
+
+XDG_CONFIG_HOME="$work/config" "$work/bin/kalvor" >"$work/kalvor.log" 2>&1 &
+app_pid=$!
+
+window=""
+for _ in $(seq 1 600); do   # up to a minute on a loaded machine
+  window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)"
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing its window"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled \"$title\" appeared"
+sleep 1
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+
+# The focus starts on "Change IP/username/password"; the radios come next,
+# then Change Port, AUTH, Modules, the interface list, Select Protocol, Send.
+xdotool key --clearmodifiers --delay 150 Tab Left
+sleep 1
+xdotool key --clearmodifiers --delay 150 Tab Tab Tab Tab Tab Tab space
+
+pictures=0
+for _ in $(seq 1 300); do
+  pictures="$(find "$work/bin/pic" -name '*.jpg' 2>/dev/null | wc -l)"
+  [ "$pictures" -ge 30 ] && break
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended while events came in"
+  sleep 0.1
+done
+[ "$pictures" -ge 30 ] || fail "no event pictures were saved (found $pictures)"
+sleep 0.5   # the events stream on
+import -window root "$artifacts/kalvor-streaming.png" || echo "streaming test: screenshot failed" >&2
+
+xdotool key --clearmodifiers Escape
+start=$(date +%s%N)
+status=""
+for _ in $(seq 1 50); do   # 5 s: a window that still takes its keys ends well within
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    wait "$app_pid"
+    status=$?
+    app_pid=""
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$status" ] || fail "the program did not end within 5 s after Escape while events streamed in"
+[ "$status" -eq 0 ] || fail "exit code $status, expected 0"
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+pictures="$(find "$work/bin/pic" -name '*.jpg' | wc -l)"
+echo "streaming test: $pictures pictures saved, ended with 0 $elapsed_ms ms after Escape"
