@@ -38,11 +38,11 @@ void BM_HandleEventXml(benchmark::State& state, const char* type)
     setenv("XDG_CONFIG_HOME", root.c_str(), 1);   // the log goes there, not to the user's folder
     SetModulePathForTesting(CString(root));
 
-    devsim::EventSpec spec;
-    spec.type = type;
-    spec.pictureBytes = 200 * 1024;
-    spec.targetCount = 2;
-    const std::string xml = devsim::DeviceSimulator::BuildEventXml(spec);
+    devsim::EventShape shape;
+    shape.type = type;
+    shape.pictureBytes = 200 * 1024;
+    shape.targetCount = 2;
+    const std::string xml = devsim::DeviceSimulator::BuildEventXml(shape);
 
     kalvor::HeadlessDialogView view;
     CZQR_KalvorDlg dlg(view);

@@ -145,11 +145,11 @@ public:
 
 std::string EventMessage(int sequence)
 {
-    devsim::EventSpec spec;
-    spec.type = kType;
-    spec.pictureBytes = kPictureBytes;
-    spec.sequence = sequence;
-    return devsim::DeviceSimulator::BuildEventMessage(spec);
+    devsim::EventShape shape;
+    shape.type = kType;
+    shape.pictureBytes = kPictureBytes;
+    shape.sequence = sequence;
+    return devsim::DeviceSimulator::BuildEventMessage(shape);
 }
 
 void BM_LongEventThroughput(benchmark::State& state)

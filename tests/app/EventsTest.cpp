@@ -19,7 +19,7 @@
 namespace {
 
 using devsim::DeviceSimulator;
-using devsim::EventSpec;
+using devsim::EventShape;
 
 // Every regular file below folder, as paths relative to it, sorted.
 void ListFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
@@ -124,15 +124,15 @@ std::string Base64(const std::string& bytes)
 
 TEST_F(EventsTest, FaceMatchWritesSnapAlbumAndSourceWithOneId)
 {
-    EventSpec spec;
-    spec.type = "VFD_MATCH";
-    spec.pictureBytes = 5000;
+    EventShape shape;
+    shape.type = "VFD_MATCH";
+    shape.pictureBytes = 5000;
     const int firstId = g_picIndex;
-    Handle(DeviceSimulator::BuildEventXml(spec));
+    Handle(DeviceSimulator::BuildEventXml(shape));
 
     const std::vector<std::string> files = FilesBelow(root + "/pic");
     ASSERT_EQ(files.size(), 3u);
-    const std::string picture = DeviceSimulator::Jpeg(spec.pictureBytes);
+    const std::string picture = DeviceSimulator::Jpeg(shape.pictureBytes);
     std::vector<std::string> kinds;
     for (const std::string& file : files) {
         const PictureName name = Parse(file);
@@ -150,12 +150,12 @@ TEST_F(EventsTest, OtherTypeWritesSourceThenTargetsWithConsecutiveIds)
 {
     for (const char* type : {"PEDESTRIAN", "VFD"}) {   // VFD carries its targets under faceListInfo
         kalvor_test::RemoveTree(root + "/pic");
-        EventSpec spec;
-        spec.type = type;
-        spec.pictureBytes = 3000;
-        spec.targetCount = 2;
+        EventShape shape;
+        shape.type = type;
+        shape.pictureBytes = 3000;
+        shape.targetCount = 2;
         const int firstId = g_picIndex;
-        Handle(DeviceSimulator::BuildEventXml(spec));
+        Handle(DeviceSimulator::BuildEventXml(shape));
 
         const std::vector<PictureName> pictures = Pictures();
         ASSERT_EQ(pictures.size(), 3u) << type;
@@ -172,11 +172,11 @@ TEST_F(EventsTest, OtherTypeWritesSourceThenTargetsWithConsecutiveIds)
 
 TEST_F(EventsTest, LineBrokenBase64GivesTheSameBytes)
 {
-    EventSpec spec;
-    spec.type = "VFD_MATCH";
-    spec.pictureBytes = 4000;
-    spec.base64LineLength = 76;
-    const std::string xml = DeviceSimulator::BuildEventXml(spec);
+    EventShape shape;
+    shape.type = "VFD_MATCH";
+    shape.pictureBytes = 4000;
+    shape.base64LineLength = 76;
+    const std::string xml = DeviceSimulator::BuildEventXml(shape);
     ASSERT_NE(xml.find("\r\n"), std::string::npos);
     Handle(xml);
     const std::vector<std::string> files = FilesBelow(root + "/pic");

@@ -10,12 +10,12 @@ namespace {
 
 class LongConnectionEventsTest : public LongConnectionFixture {
 protected:
-    static devsim::EventSpec Spec(const std::string& type, int sequence)
+    static devsim::EventShape Spec(const std::string& type, int sequence)
     {
-        devsim::EventSpec spec;
-        spec.type = type;
-        spec.sequence = sequence;
-        return spec;
+        devsim::EventShape shape;
+        shape.type = type;
+        shape.sequence = sequence;
+        return shape;
     }
 
     // The picture files of a type whose names hold this kind.
@@ -92,10 +92,10 @@ TEST_F(LongConnectionEventsTest, TwoEventsInOneWriteAreBothHandledAtOnce)
 TEST_F(LongConnectionEventsTest, EventSplitAcrossManyWritesIsHandledWhenComplete)
 {
     Connect();
-    devsim::EventSpec spec = Spec("VFD_MATCH", 7);
-    spec.pictureBytes = 3000;
-    spec.base64LineLength = 76;   // pictures broken into lines
-    const std::string message = devsim::DeviceSimulator::BuildEventMessage(spec);
+    devsim::EventShape shape = Spec("VFD_MATCH", 7);
+    shape.pictureBytes = 3000;
+    shape.base64LineLength = 76;   // pictures broken into lines
+    const std::string message = devsim::DeviceSimulator::BuildEventMessage(shape);
     ASSERT_TRUE(sim->PushRaw(message, 997, std::chrono::milliseconds(1)));
     ASSERT_TRUE(WaitForResponseEqual(Displayed(message)));
     EXPECT_EQ(WaitForPictures("VFD_MATCH", 3).size(), 3u);

@@ -13,7 +13,7 @@
 #include "TestClient.h"
 
 using devsim::DeviceSimulator;
-using devsim::EventSpec;
+using devsim::EventShape;
 using devsim::SimulatorOptions;
 using devsim_test::BodyOf;
 using devsim_test::HeaderOf;
@@ -176,11 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PushCase>& info) { return std::string(info.param.type); });
 
 TEST_F(LongSideTest, NonMatchEventListsEveryTargetInOrder) {
-    EventSpec spec;
-    spec.type = "TRIPWIRE";
-    spec.targetCount = 3;
+    EventShape shape;
+    shape.type = "TRIPWIRE";
+    shape.targetCount = 3;
     pugi::xml_document document;
-    ASSERT_TRUE(document.load_string(DeviceSimulator::BuildEventXml(spec).c_str()));
+    ASSERT_TRUE(document.load_string(DeviceSimulator::BuildEventXml(shape).c_str()));
     int count = 0;
     for (pugi::xml_node item : document.first_element_by_path("config/targetListInfo").children("item")) {
         EXPECT_EQ(item.child("targetId").text().as_int(), ++count);
@@ -190,15 +190,15 @@ TEST_F(LongSideTest, NonMatchEventListsEveryTargetInOrder) {
 }
 
 TEST_F(LongSideTest, OneMessageSplitAcrossManyWritesArrivesWhole) {
-    EventSpec spec;
-    spec.type = "VFD_MATCH";
-    const std::string message = DeviceSimulator::BuildEventMessage(spec);
+    EventShape shape;
+    shape.type = "VFD_MATCH";
+    const std::string message = DeviceSimulator::BuildEventMessage(shape);
     ASSERT_TRUE(sim->PushRaw(message, 97, std::chrono::milliseconds(1)));
     EXPECT_EQ(client->ReadMessage(), message);
 }
 
 TEST_F(LongSideTest, SeveralMessagesInOneWriteArriveInOrder) {
-    EventSpec first, second;
+    EventShape first, second;
     first.sequence = 1;
     second.type = "AVD";
     second.sequence = 2;
@@ -213,9 +213,9 @@ TEST_F(LongSideTest, SeveralMessagesInOneWriteArriveInOrder) {
 }
 
 TEST_F(LongSideTest, Base64LinesAreBrokenWithCrLfWhenAsked) {
-    EventSpec spec;
-    spec.base64LineLength = 76;
-    const std::string xml = DeviceSimulator::BuildEventXml(spec);
+    EventShape shape;
+    shape.base64LineLength = 76;
+    const std::string xml = DeviceSimulator::BuildEventXml(shape);
     const std::string open = "<Base64Data type=\"string\"><![CDATA[";
     const std::size_t start = xml.find(open);
     ASSERT_NE(start, std::string::npos);

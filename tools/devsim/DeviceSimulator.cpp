@@ -131,8 +131,8 @@ bool DeviceSimulator::PushRaw(const std::string& bytes, std::size_t writeChunkSi
     return longSide && longSide->PushRaw(bytes, writeChunkSize, pause);
 }
 
-std::string DeviceSimulator::BuildEventMessage(const EventSpec& spec) { return EventMessage(spec); }
-std::string DeviceSimulator::BuildEventXml(const EventSpec& spec) { return EventXml(spec); }
+std::string DeviceSimulator::BuildEventMessage(const EventShape& shape) { return EventMessage(shape); }
+std::string DeviceSimulator::BuildEventXml(const EventShape& shape) { return EventXml(shape); }
 std::string DeviceSimulator::Jpeg(std::size_t bytes) { return MakeJpeg(bytes); }
 std::string DeviceSimulator::DigestPassword(const std::string& password) { return DigestCredential(password); }
 

@@ -93,7 +93,7 @@ struct ReceivedRequest {
 };
 
 // What an event message carries.
-struct EventSpec {
+struct EventShape {
     std::string type = "VFD_MATCH";  // the smartType text
     std::size_t pictureBytes = 0;    // size of each picture; 0: the built-in tiny JPEG
     int sequence = 1;                // event id inside the XML
@@ -144,9 +144,9 @@ public:
     // ---- helpers for tests ----
     // A complete pushed event message: "POST ..." header with Content-Length
     // and the event XML.
-    static std::string BuildEventMessage(const EventSpec& spec);
+    static std::string BuildEventMessage(const EventShape& shape);
     // Just the event XML of such a message.
-    static std::string BuildEventXml(const EventSpec& spec);
+    static std::string BuildEventXml(const EventShape& shape);
     // A valid JPEG of about that many bytes (see SampleJpeg.h).
     static std::string Jpeg(std::size_t bytes);
     // The credential the device keeps for Digest: upper-case MD5 hex of the password.

@@ -10,8 +10,8 @@ const char* const kFaceMatchType = "VFD_MATCH";
 
 namespace {
 
-std::string PictureData(const EventSpec& spec) {
-    return Base64Encode(MakeJpeg(spec.pictureBytes), spec.base64LineLength);
+std::string PictureData(const EventShape& shape) {
+    return Base64Encode(MakeJpeg(shape.pictureBytes), shape.base64LineLength);
 }
 
 std::string StringElement(const std::string& name, const std::string& value) {
@@ -37,12 +37,12 @@ std::string FaceMatchPictures(const std::string& picture) {
     return xml;
 }
 
-std::string TargetPictures(const EventSpec& spec, const std::string& picture) {
+std::string TargetPictures(const EventShape& shape, const std::string& picture) {
     std::string xml = "<sourceDataInfo>\n" + NumberElement("width", 16) + NumberElement("height", 16) +
                       NumberElement("sourceBase64Length", static_cast<long long>(picture.size())) +
                       StringElement("sourceBase64Data", picture) + "</sourceDataInfo>\n";
-    const std::string list = spec.type == "VFD" ? "faceListInfo" : "targetListInfo";
-    const int count = spec.targetCount > 0 ? spec.targetCount : 0;
+    const std::string list = shape.type == "VFD" ? "faceListInfo" : "targetListInfo";
+    const int count = shape.targetCount > 0 ? shape.targetCount : 0;
     xml += "<" + list + " type=\"list\" count=\"" + std::to_string(count) + "\">\n";
     for (int i = 1; i <= count; ++i) {
         xml += "<item>\n" + NumberElement("targetId", i) + StringElement("targetType", "person");
@@ -56,18 +56,18 @@ std::string TargetPictures(const EventSpec& spec, const std::string& picture) {
 
 }  // namespace
 
-std::string EventXml(const EventSpec& spec) {
-    const std::string picture = PictureData(spec);
-    std::string content = StringElement("smartType", spec.type);
-    content += NumberElement("eventId", spec.sequence);
+std::string EventXml(const EventShape& shape) {
+    const std::string picture = PictureData(shape);
+    std::string content = StringElement("smartType", shape.type);
+    content += NumberElement("eventId", shape.sequence);
     content += StringElement("deviceName", "Simulated camera");
     content += NumberElement("channelId", 1);
-    content += spec.type == kFaceMatchType ? FaceMatchPictures(picture) : TargetPictures(spec, picture);
+    content += shape.type == kFaceMatchType ? FaceMatchPictures(picture) : TargetPictures(shape, picture);
     return WrapInConfig(content);
 }
 
-std::string EventMessage(const EventSpec& spec) {
-    const std::string xml = EventXml(spec);
+std::string EventMessage(const EventShape& shape) {
+    const std::string xml = EventXml(shape);
     std::string message = "POST /SendSmartEvent HTTP/1.1\r\n"
                           "Content-Type: application/xml; charset=UTF-8\r\n"
                           "Content-Length: " + std::to_string(xml.size()) + "\r\n"

@@ -14,7 +14,7 @@ namespace devsim {
 // the face-detection type "VFD").
 extern const char* const kFaceMatchType;
 
-std::string EventXml(const EventSpec& spec);
-std::string EventMessage(const EventSpec& spec);
+std::string EventXml(const EventShape& shape);
+std::string EventMessage(const EventShape& shape);
 
 }  // namespace devsim

@@ -361,12 +361,12 @@ int LongSide::PushEventsTo(const std::vector<std::shared_ptr<Connection>>& targe
         const int batch = std::min(perWrite, count - delivered);
         std::string bytes;
         for (int i = 0; i < batch; ++i) {
-            EventSpec spec;
-            spec.type = type;
-            spec.pictureBytes = pictureBytes;
-            spec.sequence = ++eventSequence;
-            spec.base64LineLength = options.eventBase64LineLength;
-            bytes += EventMessage(spec);
+            EventShape shape;
+            shape.type = type;
+            shape.pictureBytes = pictureBytes;
+            shape.sequence = ++eventSequence;
+            shape.base64LineLength = options.eventBase64LineLength;
+            bytes += EventMessage(shape);
         }
         bool reached = false;
         for (const auto& connection : targets) {
