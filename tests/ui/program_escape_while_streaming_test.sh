@@ -36,6 +36,8 @@ fail() {
   [ -f "$work/kalvor.log" ] && cat "$work/kalvor.log" >&2
   exit 1
 }
+# shellcheck source=program_test_lib.sh
+. "$(dirname "$0")/program_test_lib.sh"
 
 # The program saves pictures beside its executable: run a copy in the work folder.
 mkdir -p "$work/bin" "$work/config/ZQR"
@@ -58,23 +60,12 @@ umask 077
 printf '[CONFIG]\nUser=admin\nPassword=%s\nIP=127.0.0.1\nLongPort)=%s\nShortPort)=%s\n' \
   "$password" "$long_port" "$http_port" >"$work/config/ZQR/kalvor.ini"
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
+start_window_manager
 
 XDG_CONFIG_HOME="$work/config" "$work/bin/kalvor" >"$work/kalvor.log" 2>&1 &
 app_pid=$!
 
-window=""
-for _ in $(seq 1 600); do   # up to a minute on a loaded machine
-  window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)"
-  [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing its window"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window titled \"$title\" appeared"
-sleep 1
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+wait_for_window "$title"
 
 # The focus starts on "Change IP/username/password"; the radios come next,
 # then Change Port, AUTH, Modules, the interface list, Select Protocol, Send.
@@ -95,16 +86,7 @@ import -window root "$artifacts/kalvor-streaming.png" || echo "streaming test: s
 
 xdotool key --clearmodifiers Escape
 start=$(date +%s%N)
-status=""
-for _ in $(seq 1 50); do   # 5 s: a window that still takes its keys ends well within
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    wait "$app_pid"
-    status=$?
-    app_pid=""
-    break
-  fi
-  sleep 0.1
-done
+wait_for_exit 50   # 5 s: a window that still takes its keys ends well within
 [ -n "$status" ] || fail "the program did not end within 5 s after Escape while events streamed in"
 [ "$status" -eq 0 ] || fail "exit code $status, expected 0"
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))

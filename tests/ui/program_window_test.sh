@@ -22,59 +22,28 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+fail() {
+  echo "program window test: $*" >&2
+  [ -f "$work/kalvor.log" ] && cat "$work/kalvor.log" >&2
+  exit 1
+}
+# shellcheck source=program_test_lib.sh
+. "$(dirname "$0")/program_test_lib.sh"
 
-# A window manager gives the window the focus that the Escape key needs; when
-# one runs already this one just ends.
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
+start_window_manager
 
 # The program's own per-user settings stay out of the test.
 XDG_CONFIG_HOME="$work/config" "$program" >"$work/kalvor.log" 2>&1 &
 app_pid=$!
 
-window=""
-for _ in $(seq 1 600); do   # up to a minute on a loaded machine
-  window="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)"
-  [ -n "$window" ] && break
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    echo "program window test: the program ended before showing its window" >&2
-    cat "$work/kalvor.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$window" ]; then
-  echo "program window test: no window titled \"$title\" appeared; windows now:" >&2
-  xdotool search --onlyvisible --name . getwindowname %@ >&2 2>/dev/null
-  exit 1
-fi
-
-sleep 1   # let it paint
+wait_for_window "$title"
 import -window root "$artifacts/kalvor-dialog.png" || echo "program window test: screenshot failed" >&2
 geometry="$(xdotool getwindowgeometry "$window")"
 echo "$geometry"
 
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers Escape
 
-status=""
-for _ in $(seq 1 300); do
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    wait "$app_pid"
-    status=$?
-    app_pid=""
-    break
-  fi
-  sleep 0.1
-done
-if [ -z "$status" ]; then
-  echo "program window test: the program did not end after Escape" >&2
-  exit 1
-fi
-if [ "$status" -ne 0 ]; then
-  echo "program window test: exit code $status, expected 0" >&2
-  cat "$work/kalvor.log" >&2
-  exit 1
-fi
+wait_for_exit 300
+[ -n "$status" ] || fail "the program did not end after Escape"
+[ "$status" -eq 0 ] || fail "exit code $status, expected 0"
 echo "program window test: window shown, screenshot in $artifacts/kalvor-dialog.png, ended with 0 after Escape"
