@@ -14,8 +14,6 @@ namespace {
 
 const int kConnectionFields[] = {IDC_EDIT_IP, IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_EDIT_LONGPORT, IDC_EDIT_SHORTPORT};
 
-std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
-
 class DialogInitTest : public DialogFixture {};
 
 }  // namespace
@@ -155,18 +153,36 @@ TEST_F(DialogInitTest, EmptyUserValuesFallBackToTheShippedDefaults)
     EXPECT_EQ(view->GetText(IDC_EDIT_IP), CString(DefaultSetting("IP")));
 }
 
-TEST_F(DialogInitTest, WithoutShippedDefaultsThePasswordIsEmpty)
+// Runs in a copy of this executable in a folder without shipped settings
+// (started by the test below): the fields show what the program holds itself.
+TEST_F(DialogInitTest, DISABLED_FieldsWithoutShippedDefaults)
 {
-    // The program holds no password of its own.
-    std::string shipped = Narrow(GetModuleIniFile().GetPrimaryPath());
-    std::string aside = shipped + ".aside";
-    ASSERT_EQ(std::rename(shipped.c_str(), aside.c_str()), 0);
-    RestartDialog();
-    CString password = view->GetText(IDC_EDIT_PASSWORD);
-    CString user = view->GetText(IDC_EDIT_USER);
-    ASSERT_EQ(std::rename(aside.c_str(), shipped.c_str()), 0);
-    EXPECT_EQ(password, "");
-    EXPECT_EQ(user, "admin");
+    EXPECT_EQ(view->GetText(IDC_EDIT_PASSWORD), "");
+    EXPECT_EQ(view->GetText(IDC_EDIT_USER), "admin");
+}
+
+TEST(DialogWithoutShippedDefaults, ThePasswordIsEmpty)
+{
+    // The program holds no password of its own. The shipped file beside the
+    // test executable stays in place: other test processes read it meanwhile.
+    char pattern[] = "/tmp/kalvor-noshipped-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string copy = folder + "/app_tests";
+    const std::string command = "cp '" + kalvor_test::ExecutablePath() + "' '" + copy + "' && cd '" + folder +
+                                "' && ./app_tests --gtest_also_run_disabled_tests"
+                                " --gtest_filter=DialogInitTest.DISABLED_FieldsWithoutShippedDefaults 2>&1";
+    std::string output;
+    if (FILE* child = popen(command.c_str(), "r")) {
+        char block[4096];
+        size_t n;
+        while ((n = fread(block, 1, sizeof block, child)) > 0) output.append(block, n);
+        EXPECT_EQ(pclose(child), 0) << output;
+    } else {
+        ADD_FAILURE() << "cannot start " << command;
+    }
+    kalvor_test::RemoveTree(folder);
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 
 TEST_F(DialogInitTest, DataExchangeMovesTheRadioIndexAndTheModuleText)
