@@ -1,5 +1,6 @@
 #include "MicrosecondTime.h"
 
+#include "Locks.h"
 #include "SystemTime.h"
 
 namespace {
@@ -45,6 +46,9 @@ uint64_t CTimeToUs(const CTime& time)
 
 struct tm UsToTm(uint64_t us)
 {
+    // One conversion at a time in the process (the guard also leaves on a refused instant).
+    static CSimpleLock_PUB lock;
+    CAutoLock_PUB guard(&lock);
     struct tm fields{};
     UsToCTime(us).GetGmtTm(&fields);
     return fields;
