@@ -65,10 +65,10 @@ bool SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* fileTime)
         t.wDay > DaysInMonth(t.wYear, t.wMonth) || t.wHour > 23 || t.wMinute > 59 || t.wSecond > 59 ||
         t.wMilliseconds > 999)
         return false;
-    const int64_t days = DaysFromCivil(t.wYear, t.wMonth, t.wDay) + kDaysTo1970;
-    const int64_t seconds = t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
-    const uint64_t ticks = static_cast<uint64_t>(days * kTicksPerDay + seconds * kTicksPerSecond +
-                                                t.wMilliseconds * int64_t{10000});
+    // Unsigned: the last days of year 30828 pass 2^63 ticks (refused below), not 2^64.
+    const uint64_t days = static_cast<uint64_t>(DaysFromCivil(t.wYear, t.wMonth, t.wDay) + kDaysTo1970);
+    const uint64_t seconds = t.wHour * 3600u + t.wMinute * 60u + t.wSecond;
+    const uint64_t ticks = days * kTicksPerDay + seconds * kTicksPerSecond + t.wMilliseconds * uint64_t{10000};
     if (ticks >= (uint64_t{1} << 63)) return false;
     *fileTime = MakeFileTime(ticks);
     return true;
