@@ -114,6 +114,20 @@ std::basic_string<Char> JoinList(const std::vector<std::basic_string<Char>>& ite
     return text;
 }
 
+// The text of key with the empty default, converted; an empty text gives def.
+template <typename String, typename Value, typename Convert>
+Value ReadTyped(const CIniFile& ini, const String& key, Value def, const String& section, Convert convert)
+{
+    const String text = ini.GetString(key, String(), section);
+    return text.empty() ? def : convert(text);
+}
+
+const auto kToBool = [](const auto& text) { return ReadBool(text); };
+const auto kToInt = [](const auto& text) { return ClampToInt(ReadInteger(text)); };
+const auto kToInt64 = [](const auto& text) { return static_cast<int64_t>(ReadInteger(text)); };
+const auto kToFloat = [](const auto& text) { return NarrowToFloat(ParseDouble(text)); };
+const auto kToDouble = [](const auto& text) { return ParseDouble(text); };
+
 }  // namespace
 
 bool CIniFile::SetBool(const std::string& key, bool value, const std::string& section) const
@@ -183,57 +197,47 @@ bool CIniFile::SetDouble(const wchar_t* key, double value, const wchar_t* sectio
 
 bool CIniFile::GetBool(const std::string& key, bool def, const std::string& section) const
 {
-    const std::string text = GetString(key, std::string(), section);
-    return text.empty() ? def : ReadBool(text);
+    return ReadTyped(*this, key, def, section, kToBool);
 }
 bool CIniFile::GetBool(const std::wstring& key, bool def, const std::wstring& section) const
 {
-    const std::wstring text = GetString(key, std::wstring(), section);
-    return text.empty() ? def : ReadBool(text);
+    return ReadTyped(*this, key, def, section, kToBool);
 }
 
 int CIniFile::GetInt(const std::string& key, int def, const std::string& section) const
 {
-    const std::string text = GetString(key, std::string(), section);
-    return text.empty() ? def : ClampToInt(ReadInteger(text));
+    return ReadTyped(*this, key, def, section, kToInt);
 }
 int CIniFile::GetInt(const std::wstring& key, int def, const std::wstring& section) const
 {
-    const std::wstring text = GetString(key, std::wstring(), section);
-    return text.empty() ? def : ClampToInt(ReadInteger(text));
+    return ReadTyped(*this, key, def, section, kToInt);
 }
 
 int64_t CIniFile::GetInt64(const std::string& key, int64_t def, const std::string& section) const
 {
-    const std::string text = GetString(key, std::string(), section);
-    return text.empty() ? def : ReadInteger(text);
+    return ReadTyped(*this, key, def, section, kToInt64);
 }
 int64_t CIniFile::GetInt64(const std::wstring& key, int64_t def, const std::wstring& section) const
 {
-    const std::wstring text = GetString(key, std::wstring(), section);
-    return text.empty() ? def : ReadInteger(text);
+    return ReadTyped(*this, key, def, section, kToInt64);
 }
 
 float CIniFile::GetFloat(const std::string& key, float def, const std::string& section) const
 {
-    const std::string text = GetString(key, std::string(), section);
-    return text.empty() ? def : NarrowToFloat(ParseDouble(text));
+    return ReadTyped(*this, key, def, section, kToFloat);
 }
 float CIniFile::GetFloat(const std::wstring& key, float def, const std::wstring& section) const
 {
-    const std::wstring text = GetString(key, std::wstring(), section);
-    return text.empty() ? def : NarrowToFloat(ParseDouble(text));
+    return ReadTyped(*this, key, def, section, kToFloat);
 }
 
 double CIniFile::GetDouble(const std::string& key, double def, const std::string& section) const
 {
-    const std::string text = GetString(key, std::string(), section);
-    return text.empty() ? def : ParseDouble(text);
+    return ReadTyped(*this, key, def, section, kToDouble);
 }
 double CIniFile::GetDouble(const std::wstring& key, double def, const std::wstring& section) const
 {
-    const std::wstring text = GetString(key, std::wstring(), section);
-    return text.empty() ? def : ParseDouble(text);
+    return ReadTyped(*this, key, def, section, kToDouble);
 }
 
 int CIniFile::GetList(std::vector<std::string>& out, const std::string& key, const std::string& separators,

@@ -171,6 +171,22 @@ std::basic_string<Char>& TrimRightT(std::basic_string<Char>& text)
 }
 
 template <typename Char>
+std::basic_string<Char>& TrimBothT(std::basic_string<Char>& text)
+{
+    return TrimLeftT(TrimRightT(text));
+}
+
+// A trimmed copy of a NUL-terminated text; null counts as empty.
+template <typename Char>
+std::basic_string<Char> TrimmedCopy(const Char* text, std::basic_string<Char>& (*trim)(std::basic_string<Char>&))
+{
+    std::basic_string<Char> copy;
+    if (text) copy = text;
+    trim(copy);
+    return copy;
+}
+
+template <typename Char>
 std::basic_string<Char>& ToLowerAsciiT(std::basic_string<Char>& text)
 {
     for (Char& c : text)
@@ -183,6 +199,14 @@ std::basic_string<Char>& ToUpperAsciiT(std::basic_string<Char>& text)
 {
     for (Char& c : text) c = FoldAscii(c);
     return text;
+}
+
+template <typename Char>
+std::basic_string<Char> ConvertedCopy(std::basic_string<Char> copy,
+                                      std::basic_string<Char>& (*convert)(std::basic_string<Char>&))
+{
+    convert(copy);
+    return copy;
 }
 
 }  // namespace
@@ -230,60 +254,20 @@ std::string& TrimLeft(std::string& t) { return TrimLeftT(t); }
 std::wstring& TrimLeft(std::wstring& t) { return TrimLeftT(t); }
 std::string& TrimRight(std::string& t) { return TrimRightT(t); }
 std::wstring& TrimRight(std::wstring& t) { return TrimRightT(t); }
-std::string& TrimBoth(std::string& t) { return TrimLeftT(TrimRightT(t)); }
-std::wstring& TrimBoth(std::wstring& t) { return TrimLeftT(TrimRightT(t)); }
-std::string TrimLeft(const char* t)
-{
-    std::string s(t ? t : "");
-    return TrimLeftT(s);
-}
-std::wstring TrimLeft(const wchar_t* t)
-{
-    std::wstring s(t ? t : L"");
-    return TrimLeftT(s);
-}
-std::string TrimRight(const char* t)
-{
-    std::string s(t ? t : "");
-    return TrimRightT(s);
-}
-std::wstring TrimRight(const wchar_t* t)
-{
-    std::wstring s(t ? t : L"");
-    return TrimRightT(s);
-}
-std::string TrimBoth(const char* t)
-{
-    std::string s(t ? t : "");
-    return TrimLeftT(TrimRightT(s));
-}
-std::wstring TrimBoth(const wchar_t* t)
-{
-    std::wstring s(t ? t : L"");
-    return TrimLeftT(TrimRightT(s));
-}
+std::string& TrimBoth(std::string& t) { return TrimBothT(t); }
+std::wstring& TrimBoth(std::wstring& t) { return TrimBothT(t); }
+std::string TrimLeft(const char* t) { return TrimmedCopy(t, TrimLeftT<char>); }
+std::wstring TrimLeft(const wchar_t* t) { return TrimmedCopy(t, TrimLeftT<wchar_t>); }
+std::string TrimRight(const char* t) { return TrimmedCopy(t, TrimRightT<char>); }
+std::wstring TrimRight(const wchar_t* t) { return TrimmedCopy(t, TrimRightT<wchar_t>); }
+std::string TrimBoth(const char* t) { return TrimmedCopy(t, TrimBothT<char>); }
+std::wstring TrimBoth(const wchar_t* t) { return TrimmedCopy(t, TrimBothT<wchar_t>); }
 
 std::string& ToLowerAscii(std::string& t) { return ToLowerAsciiT(t); }
 std::wstring& ToLowerAscii(std::wstring& t) { return ToLowerAsciiT(t); }
 std::string& ToUpperAscii(std::string& t) { return ToUpperAsciiT(t); }
 std::wstring& ToUpperAscii(std::wstring& t) { return ToUpperAsciiT(t); }
-std::string ToLowerAscii(const std::string& t)
-{
-    std::string s(t);
-    return ToLowerAsciiT(s);
-}
-std::wstring ToLowerAscii(const std::wstring& t)
-{
-    std::wstring s(t);
-    return ToLowerAsciiT(s);
-}
-std::string ToUpperAscii(const std::string& t)
-{
-    std::string s(t);
-    return ToUpperAsciiT(s);
-}
-std::wstring ToUpperAscii(const std::wstring& t)
-{
-    std::wstring s(t);
-    return ToUpperAsciiT(s);
-}
+std::string ToLowerAscii(const std::string& t) { return ConvertedCopy(t, ToLowerAsciiT<char>); }
+std::wstring ToLowerAscii(const std::wstring& t) { return ConvertedCopy(t, ToLowerAsciiT<wchar_t>); }
+std::string ToUpperAscii(const std::string& t) { return ConvertedCopy(t, ToUpperAsciiT<char>); }
+std::wstring ToUpperAscii(const std::wstring& t) { return ConvertedCopy(t, ToUpperAsciiT<wchar_t>); }

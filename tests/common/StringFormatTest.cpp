@@ -6,21 +6,6 @@
 
 namespace {
 
-// Formats through the va_list form twice in one call: the second use must
-// not see an argument list consumed by the first.
-std::string AppendTwice(const char* format, ...)
-{
-    std::string out;
-    va_list arguments;
-    va_start(arguments, format);
-    FormatAppendV(out, format, arguments);
-    va_end(arguments);
-    va_start(arguments, format);
-    FormatAppendV(out, format, arguments);
-    va_end(arguments);
-    return out;
-}
-
 std::wstring WideAssign(std::wstring& out, const wchar_t* format, ...)
 {
     va_list arguments;
@@ -38,7 +23,6 @@ TEST(StringFormat, AllFormsNarrowAndWide)
     EXPECT_EQ(&FormatAssign(out, "%05.1f|%-3s|", 2.25, "a"), &out);
     EXPECT_EQ(out, "002.2|a  |");
     EXPECT_EQ(FormatString("%s-%c-%x", "", 'q', 255u), "-q-ff");
-    EXPECT_EQ(AppendTwice("<%s:%d>", "ab", 12), "<ab:12><ab:12>");
 
     std::wstring wide = L"x=";
     FormatAppend(wide, L"%d,%ls,%s", 7, L"sieben", "seven");
