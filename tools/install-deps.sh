@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   xvfb xauth openbox xdotool x11-apps imagemagick libxml2-utils
   fonts-wqy-microhei
+  locales
 )
 
 missing=()
