@@ -4,6 +4,8 @@
 // once can do). Both sides run in turn in one process, warm, and must agree on
 // the message they find; the median of the rounds is printed as
 //   RATIO splitter_10MiB_1460 <splitter / memchr> goal<=2.0
+// and, for reference, the ratio against copying the same blocks into one
+// buffer (the least a splitter that hands out its own copies can do).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,6 +83,19 @@ size_t RunMemchr(const std::string& stream)
     return headerEnd + announced <= seen ? headerEnd + announced : 0;
 }
 
+// The floor of any splitter that owns its messages: the same blocks copied
+// into one buffer of the message's size.
+size_t RunCopy(const std::string& stream, std::vector<char>& buffer)
+{
+    char* to = buffer.data();
+    for (size_t at = 0; at < stream.size(); at += kBlockSize) {
+        const size_t n = std::min(kBlockSize, stream.size() - at);
+        std::memcpy(to + at, stream.data() + at, n);
+    }
+    benchmark::DoNotOptimize(to);
+    return stream.size();
+}
+
 double Median(std::vector<double> values)
 {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
@@ -98,7 +113,8 @@ void BM_SplitterVersusMemchr(benchmark::State& state)
         return;
     }
     using Clock = std::chrono::steady_clock;
-    std::vector<double> ours, alternative, ratios;
+    std::vector<double> ours, alternative, ratios, copyRatios;
+    std::vector<char> copyBuffer(stream.size() + 1);
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             const Clock::time_point t0 = Clock::now();
@@ -106,7 +122,9 @@ void BM_SplitterVersusMemchr(benchmark::State& state)
             const Clock::time_point t1 = Clock::now();
             const size_t b = RunMemchr(stream);
             const Clock::time_point t2 = Clock::now();
-            if (a != b) {
+            const size_t c = RunCopy(stream, copyBuffer);
+            const Clock::time_point t3 = Clock::now();
+            if (a != b || a != c) {
                 state.SkipWithError("the two sides disagree");
                 return;
             }
@@ -115,6 +133,7 @@ void BM_SplitterVersusMemchr(benchmark::State& state)
             ours.push_back(usOurs);
             alternative.push_back(usAlternative);
             ratios.push_back(usOurs / usAlternative);
+            copyRatios.push_back(usOurs / std::chrono::duration<double, std::micro>(t3 - t2).count());
         }
     }
     const double ratio = Median(ratios);
@@ -122,6 +141,9 @@ void BM_SplitterVersusMemchr(benchmark::State& state)
     state.counters["memchr_us"] = Median(alternative);
     state.counters["ratio"] = ratio;
     std::printf("RATIO splitter_10MiB_1460 %.2f goal<=2.0\n", ratio);
+    // For reference: against copying the same blocks, which no owner of the
+    // messages can avoid.
+    std::printf("RATIO splitter_vs_copy_10MiB_1460 %.2f goal<=1.2\n", Median(copyRatios));
     std::fflush(stdout);
 }
 BENCHMARK(BM_SplitterVersusMemchr)->Iterations(1)->Unit(benchmark::kMillisecond);
