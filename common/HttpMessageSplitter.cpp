@@ -187,6 +187,7 @@ HttpMessageSplitter::HttpMessageSplitter()
       headerBlockedByNul(false),
       knownMessageSize(0),
       seekingHead(false),
+      droppedBeforeHead(0),
       skipRemaining(0)
 {
 }
@@ -235,6 +236,7 @@ bool HttpMessageSplitter::ExtractOne()
 }
 
 // Drops the bytes before the next message head; false while none is there.
+// The log gets one line per gap, when the head is found.
 bool HttpMessageSplitter::Resynchronise(size_t& start)
 {
     const char* message = pending.data + start;
@@ -244,17 +246,18 @@ bool HttpMessageSplitter::Resynchronise(size_t& start)
         // The last bytes may begin a head that the next bytes complete.
         const size_t keep = kMessageHeadSize - 1;
         if (available > keep) {
-            KALVOR_LOG(kalvor::LOG_WARNING, "dropped %zu received bytes before the next message head",
-                       available - keep);
+            droppedBeforeHead += available - keep;
             start += available - keep;
         }
         return false;
     }
-    const size_t dropped = static_cast<size_t>(head - message);
-    if (dropped > 0)
-        KALVOR_LOG(kalvor::LOG_WARNING, "dropped %zu received bytes before the next message head", dropped);
-    start += dropped;
+    droppedBeforeHead += static_cast<size_t>(head - message);
+    if (droppedBeforeHead > 0)
+        KALVOR_LOG(kalvor::LOG_WARNING, "dropped %zu received bytes before the next message head",
+                   droppedBeforeHead);
+    start += static_cast<size_t>(head - message);
     seekingHead = false;
+    droppedBeforeHead = 0;
     return true;
 }
 

@@ -90,6 +90,7 @@ private:
     size_t knownMessageSize;
     // After a negative length: bytes up to the next message head are dropped.
     bool seekingHead;
+    size_t droppedBeforeHead;
     // Body bytes of a skipped message still to arrive.
     uint64_t skipRemaining;
 };
