@@ -11,6 +11,8 @@ struct API_INTERFACE {
     CString correspondingInterface;   // the Set twin of a Get interface, or empty
     CString xmlBody;                  // request body, or empty
     int appendMotion = 0;             // nonzero: "/motion" follows (after "/1" if any)
+    CString bodyFile;                 // request file whose bytes are the body, read when the entry is
+                                      // used; empty for built-in entries (xmlBody holds theirs)
 };
 
 // The namespace of the bodies that open with a header frame (<?xml ...?> on a line

@@ -1,11 +1,11 @@
 #include "CatalogueRequestFiles.h"
 
-#include <climits>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "FolderSearch.h"
+#include <cerrno>
+#include <string>
 
 RequestFileName ParseRequestFileName(const CString& name) {
     RequestFileName result;
@@ -30,20 +30,48 @@ RequestFileName ParseRequestFileName(const CString& name) {
     return result;
 }
 
+int OpenRequestFile(const CString& path, long long& size) {
+    size = -1;
+    const int fd = open(path.GetString(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    size = static_cast<long long>(info.st_size);
+    return fd;
+}
+
+CString RequestFileTooLargeText(const CString& path, long long size) {
+    CString text;
+    text.Format("The request file is too large to be used (%lld bytes; the limit is %lld bytes):\n%s", size,
+                kMaxRequestFileBytes, path.GetString());
+    return text;
+}
+
 CString ReadRequestFileBody(const CString& path) {
-    if (!kalvor::IsRegularFile(path.str()))
+    long long size = 0;
+    const int fd = OpenRequestFile(path, size);
+    if (fd < 0)
         return CString();
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.GetString(), "rb"), &std::fclose);
-    if (!file)
-        return CString();
-    if (std::fseek(file.get(), 0, SEEK_END) != 0)
-        return CString();
-    const long size = std::ftell(file.get());
-    // A CString holds at most INT_MAX bytes; a file that does not fit gives no body.
-    if (size <= 0 || size >= INT_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return CString();
-    std::string bytes(static_cast<size_t>(size), '\0');
-    bytes.resize(std::fread(&bytes[0], 1, bytes.size(), file.get()));
+    std::string bytes;
+    if (size > 0 && size <= kMaxRequestFileBytes) {
+        bytes.resize(static_cast<size_t>(size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+            if (n > 0)
+                got += static_cast<size_t>(n);
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;   // end of a file that shrank meanwhile, or an error
+        }
+        bytes.resize(got);
+    }
+    close(fd);
     // The body is the text up to the first zero byte.
     const size_t zero = bytes.find('\0');
     if (zero != std::string::npos)

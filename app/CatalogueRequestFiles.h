@@ -19,7 +19,20 @@ struct RequestFileName {
 };
 RequestFileName ParseRequestFileName(const CString& name);
 
+// Request files larger than this are listed but never read: one by mistake in
+// a module folder (a video, an image of a disk) must not stall the window.
+constexpr long long kMaxRequestFileBytes = 4 * 1024 * 1024;
+
+// Opens a request file without blocking and looks at the opened file itself,
+// so that a FIFO or device put at the path after any earlier check cannot
+// block. Returns the open descriptor of a regular file (its size in size), or
+// -1 (size -1 when it could not be opened or is no regular file).
+int OpenRequestFile(const CString& path, long long& size);
+
+// The text that tells the user a request file is too large to be used.
+CString RequestFileTooLargeText(const CString& path, long long size);
+
 // The body a request file gives: its bytes as they are, up to the first zero
-// byte. Empty when the file cannot be opened or is not a regular file (a FIFO
-// or a device would block or never end).
+// byte. Empty when the file cannot be opened, is not a regular file (a FIFO
+// or a device would block or never end) or is larger than kMaxRequestFileBytes.
 CString ReadRequestFileBody(const CString& path);

@@ -105,14 +105,16 @@ void CZQR_KalvorDlg::HttpDigest(const std::string& realm, const std::string& non
         Md5HexOf(ha1 + ':' + nonce + ':' + nc + ':' + cnonce + ':' + qop + ':' + ha2, false);
     if (response) memcpy(response, digest.c_str(), digest.size() + 1);
 
-    // Trace of the computation. The password is a secret: the log gets a mask.
+    // Trace of the computation. The password is a secret, and so is every
+    // hash over it: with the fixed nonces the response alone lets anyone try
+    // passwords offline. The log gets a mask for each.
     static const char kMethod[] = "CZQR_KalvorDlg::HttpDigest";
     KALVOR_LOG(kalvor::LOG_TRACE, "%s,%s:%d, username:%s.", __FILE__, kMethod, __LINE__, user.GetString());
     KALVOR_LOG(kalvor::LOG_TRACE, "%s,%s:%d, password:%s.", __FILE__, kMethod, __LINE__, kPasswordMask);
     KALVOR_LOG(kalvor::LOG_TRACE, "%s,%s:%d, nonce:%s.", __FILE__, kMethod, __LINE__, nonce.c_str());
     KALVOR_LOG(kalvor::LOG_TRACE, "%s,%s:%d, realm:%s.", __FILE__, kMethod, __LINE__, realm.c_str());
     KALVOR_LOG(kalvor::LOG_TRACE, "%s,%s:%d, uri:%s.", __FILE__, kMethod, __LINE__, uri.c_str());
-    KALVOR_LOG(kalvor::LOG_TRACE, "%s,%s:%d, response:%s.", __FILE__, kMethod, __LINE__, digest.c_str());
+    KALVOR_LOG(kalvor::LOG_TRACE, "%s,%s:%d, response:%s.", __FILE__, kMethod, __LINE__, kPasswordMask);
     KALVOR_LOG(kalvor::LOG_TRACE, "%s,%s:%d, cnonce:%s.", __FILE__, kMethod, __LINE__, cnonce.c_str());
     KALVOR_LOG(kalvor::LOG_TRACE, "%s,%s:%d, nc:%s.", __FILE__, kMethod, __LINE__, nc.c_str());
     KALVOR_LOG(kalvor::LOG_TRACE, "%s,%s:%d, qop:%s.", __FILE__, kMethod, __LINE__, qop.c_str());

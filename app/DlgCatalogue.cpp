@@ -1,8 +1,10 @@
 // The interface catalogue: built-in entries and request files, listed by module.
+#include <iterator>
 #include <string>
 
 #include "CatalogueRequestFiles.h"
 #include "FolderSearch.h"
+#include "Log.h"
 #include "ModuleFileName.h"
 #include "ZQR_KalvorDlg.h"
 
@@ -90,10 +92,12 @@ void CZQR_KalvorDlg::InitInterfaceList() {
             view.ComboSetItemData(IDC_COMBO_MODULES, moduleId, moduleId);
             const CString folderPath = shortFolder + folder + "/";
             FindXmlFiles(folderPath);
-            for (const CString& fileName : requestFileNames) {
-                RequestFileName parts = ParseRequestFileName(fileName);
+            for (size_t i = 0; i < requestFileNames.size(); ++i) {
+                RequestFileName parts = ParseRequestFileName(requestFileNames[i]);
+                // The body is read when the entry is used, not on every rebuild.
                 AddInterface(moduleId, std::move(parts.interfaceName), std::move(parts.correspondingInterface),
-                             ReadRequestFileBody(folderPath + fileName + ".xml"), parts.appendChannel, 0);
+                             CString(), parts.appendChannel, 0);
+                std::prev(catalogue.end())->bodyFile = folderPath + requestFilesOnDisk[i];
             }
         }
         for (const BuiltInModule& module : kBuiltInModules) {
@@ -113,20 +117,27 @@ void CZQR_KalvorDlg::OnCbnSelchangeComboModules() {
     if (connectionMode == kLongConnection) {
         // With no module folder (none exists) the name is empty and the files
         // of "protocol_long" itself are listed; a click composes from them.
-        FindXmlFiles(GetModulePath() + kLongProtocolFolder + moduleName + "/");
+        const CString folder = GetModulePath() + kLongProtocolFolder + moduleName + "/";
+        FindXmlFiles(folder);
         view.ListDeleteAllItems(IDC_LIST_INTERFACE);
+        listedItems.clear();
         int item = 0;
-        for (const CString& fileName : requestFileNames)
-            view.ListInsertItem(IDC_LIST_INTERFACE, item++, fileName);
+        for (size_t i = 0; i < requestFileNames.size(); ++i) {
+            view.ListInsertItem(IDC_LIST_INTERFACE, item++, requestFileNames[i]);
+            listedItems.push_back({requestFileNames[i], folder + requestFilesOnDisk[i]});
+        }
     } else if (connectionMode == kShortConnection) {
         const int selection = view.ComboGetCurSel(IDC_COMBO_MODULES);
         const long moduleId = selection >= 0 ? view.ComboGetItemData(IDC_COMBO_MODULES, selection) : -1;
         view.ListDeleteAllItems(IDC_LIST_INTERFACE);
         view.SetText(IDC_STATIC_CURRENT, CString());
+        listedItems.clear();
         int item = 0;
         for (const API_INTERFACE& entry : catalogue) {
-            if (entry.moduleId == moduleId)
+            if (entry.moduleId == moduleId) {
                 view.ListInsertItem(IDC_LIST_INTERFACE, item++, entry.interfaceName);
+                listedItems.push_back({entry.interfaceName, entry.interfaceName});
+            }
         }
     }
     WriteBackKeepingModuleSelection();
@@ -151,8 +162,17 @@ void CZQR_KalvorDlg::FindSubFolders(CString folder) {
 
 void CZQR_KalvorDlg::FindXmlFiles(CString folder) {
     requestFileNames.clear();
+    requestFilesOnDisk.clear();
     for (std::string& name : kalvor::ListFilesWithExtension(folder.str(), ".xml")) {
-        name.resize(name.size() - 4);   // less the ".xml"
+        // A line break in the name would become extra header lines of the
+        // request composed from it.
+        if (name.find_first_of("\r\n") != std::string::npos) {
+            KALVOR_LOG(kalvor::LOG_WARNING, "request file not listed, its name holds a line break: %s%s",
+                       folder.GetString(), name.c_str());
+            continue;
+        }
+        requestFilesOnDisk.emplace_back(name);
+        name.resize(name.size() - 4);   // less the ".xml", whatever its letter case
         requestFileNames.emplace_back(std::move(name));
     }
 }

@@ -30,8 +30,9 @@ CString TakePictureId()
 
 // The event type comes from the device and becomes a folder name under
 // "pic". So that it always names one folder inside "pic": '/', '\\' and
-// control characters become '_', a name made only of dots ("." or "..")
-// has each dot replaced by '_', and an empty type becomes "_".
+// control characters become '_', and a name made only of dots ("." or "..")
+// has each dot replaced by '_'. An empty type names no folder of its own:
+// such pictures go directly into "pic".
 std::string PictureFolderName(const std::string& type)
 {
     std::string name = type;
@@ -41,7 +42,7 @@ std::string PictureFolderName(const std::string& type)
         if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
         if (c != '.') onlyDots = false;
     }
-    if (onlyDots) name.assign(name.empty() ? 1 : name.size(), '_');
+    if (onlyDots && !name.empty()) name.assign(name.size(), '_');
     return name;
 }
 

@@ -117,6 +117,13 @@ public:
     CList<API_INTERFACE> catalogue{10};
     std::vector<CString> folderNames;
     std::vector<CString> requestFileNames;
+    std::vector<CString> requestFilesOnDisk;   // the same files' names as they are on disk
+    struct ListedItem {
+        CString text;                    // the item's text as listed
+        CString target;                  // what it stands for: a request file's path (long
+                                         // connection) or an interface name (short), exactly
+    };
+    std::vector<ListedItem> listedItems;  // the interface list's items, in order
     char* fileBuffer = nullptr;          // last request-file buffer, length + 1 bytes, NUL-terminated
     std::string sendText;                // the text being sent on the long connection
     int longSocket = -1;                 // the long connection's socket; -1 when there is none

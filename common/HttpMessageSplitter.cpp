@@ -13,7 +13,6 @@ const size_t kHeaderEndSize = 4;
 const char kContentLengthName[] = "Content-Length:";
 const size_t kContentLengthNameSize = sizeof(kContentLengthName) - 1;
 const char kTunnelledType[] = "application/x-rtsp-tunnelled";
-const uint32_t kTunnelledLength = 0x0FFFFFFF;
 
 const void* FindBytes(const char* text, size_t size, const char* what, size_t whatSize)
 {
@@ -22,15 +21,38 @@ const void* FindBytes(const char* text, size_t size, const char* what, size_t wh
 
 // Searches text (size bytes, NUL after them) for the header end as NUL-terminated
 // text, starting at from. Returns the header length, or 0 and sets blocked when a
-// NUL byte stops the search for good.
+// NUL byte stops the search for good. Only the bytes from `from` on are looked
+// at, so a caller that advances `from` searches each byte about once.
 size_t FindHeaderEnd(const char* text, size_t size, size_t from, bool& blocked)
 {
-    const size_t textEnd = from + strlen(text + from);  // at the first NUL
+    if (from >= size)
+        return 0;
+    const void* nul = memchr(text + from, '\0', size - from);
+    const size_t textEnd = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : size;
     const void* hit = FindBytes(text + from, textEnd - from, kHeaderEnd, kHeaderEndSize);
     if (hit)
         return static_cast<size_t>(static_cast<const char*>(hit) - text) + kHeaderEndSize;
     blocked = textEnd < size;
     return 0;
+}
+
+// Where a message can begin again after a body whose length is unknown: the
+// first request of the device ("POST ") or answer ("HTTP/") at or after from.
+const char* const kMessageHeads[] = {"POST ", "HTTP/"};
+const size_t kMessageHeadSize = 5;
+
+const char* FindMessageHead(const char* text, size_t size, size_t from)
+{
+    const char* best = nullptr;
+    for (const char* head : kMessageHeads) {
+        const size_t end = best ? static_cast<size_t>(best - text) + kMessageHeadSize - 1 : size;
+        if (end <= from)
+            continue;
+        const void* hit = FindBytes(text + from, end - from, head, kMessageHeadSize);
+        if (hit)
+            best = static_cast<const char*>(hit);
+    }
+    return best;
 }
 
 // The announced length as the C library's atoi reads it (blanks, sign, digits),
@@ -134,6 +156,20 @@ int MessageBuffer::HeaderLength(std::string& header) const
     return static_cast<int>(size);
 }
 
+void MessageBuffer::Reserve(size_t size)
+{
+    if (size <= capacity)
+        return;
+    char* block = new char[size];
+    if (data)
+        memcpy(block, data, static_cast<size_t>(length) + 1);
+    else
+        block[0] = '\0';
+    delete[] data;
+    data = block;
+    capacity = size;
+}
+
 char* MessageBuffer::Release()
 {
     char* block = data;
@@ -145,7 +181,16 @@ char* MessageBuffer::Release()
 
 // ---- HttpMessageSplitter ----
 
-HttpMessageSplitter::HttpMessageSplitter() : contentLength(0), headerScanFrom(0), headerBlockedByNul(false) {}
+HttpMessageSplitter::HttpMessageSplitter()
+    : passThrough(false),
+      headerScanFrom(0),
+      headerBlockedByNul(false),
+      knownMessageSize(0),
+      seekingHead(false),
+      droppedBeforeHead(0),
+      skipRemaining(0)
+{
+}
 
 HttpMessageSplitter::~HttpMessageSplitter()
 {
@@ -158,13 +203,27 @@ void HttpMessageSplitter::Feed(const void* bytes, int count)
 {
     if (!bytes || count <= 0)
         return;
-    pending.Append(bytes, count);
+    const char* in = static_cast<const char*>(bytes);
+    if (skipRemaining > 0) {
+        // The rest of a body too large to assemble goes nowhere.
+        const uint64_t skipped = skipRemaining < static_cast<uint64_t>(count) ? skipRemaining : count;
+        skipRemaining -= skipped;
+        in += skipped;
+        count -= static_cast<int>(skipped);
+        if (count == 0)
+            return;
+    }
+    pending.Append(in, count);
     // Cut as many messages as the bytes allow, then drop the cut bytes at once.
     size_t start = 0;
     while (CutAt(start) && static_cast<size_t>(pending.length) > start) {
     }
     if (start > 0)
         pending.Consume(static_cast<unsigned int>(start));
+    // A body whose length is known gets its room at once instead of growing
+    // (and being copied) step by step.
+    if (knownMessageSize > 0 && knownMessageSize >= pending.capacity)
+        pending.Reserve(knownMessageSize + 1);
 }
 
 bool HttpMessageSplitter::ExtractOne()
@@ -176,14 +235,50 @@ bool HttpMessageSplitter::ExtractOne()
     return cut;
 }
 
+// Drops the bytes before the next message head; false while none is there.
+// The log gets one line per gap, when the head is found.
+bool HttpMessageSplitter::Resynchronise(size_t& start)
+{
+    const char* message = pending.data + start;
+    const size_t available = static_cast<size_t>(pending.length) - start;
+    const char* head = FindMessageHead(message, available, 0);
+    if (!head) {
+        // The last bytes may begin a head that the next bytes complete.
+        const size_t keep = kMessageHeadSize - 1;
+        if (available > keep) {
+            droppedBeforeHead += available - keep;
+            start += available - keep;
+        }
+        return false;
+    }
+    droppedBeforeHead += static_cast<size_t>(head - message);
+    if (droppedBeforeHead > 0)
+        KALVOR_LOG(kalvor::LOG_WARNING, "dropped %zu received bytes before the next message head",
+                   droppedBeforeHead);
+    start += static_cast<size_t>(head - message);
+    seekingHead = false;
+    droppedBeforeHead = 0;
+    return true;
+}
+
 // One cut of the message that begins at pending.data + start; advances start
-// past the bytes queued.
+// past the bytes queued (or dropped).
 bool HttpMessageSplitter::CutAt(size_t& start)
 {
     if (!pending.data || static_cast<size_t>(pending.length) <= start)
         return false;
+    if (seekingHead && !Resynchronise(start))
+        return false;
     const char* message = pending.data + start;
     const size_t available = static_cast<size_t>(pending.length) - start;
+
+    if (knownMessageSize > 0) {
+        // The header was parsed before: only the body's arrival is counted.
+        if (available < knownMessageSize)
+            return false;
+        QueueMessage(start, knownMessageSize);
+        return true;
+    }
 
     // A NUL byte before the header end keeps the end from ever being found.
     const size_t headerSize =
@@ -202,7 +297,6 @@ bool HttpMessageSplitter::CutAt(size_t& start)
             headerScanFrom = available >= kHeaderEndSize ? available - (kHeaderEndSize - 1) : 0;
         return false;
     }
-    headerScanFrom = headerSize - kHeaderEndSize;  // found again at once while the body arrives
 
     const char* name = static_cast<const char*>(
         FindBytes(message, headerSize, kContentLengthName, kContentLengthNameSize));
@@ -217,30 +311,58 @@ bool HttpMessageSplitter::CutAt(size_t& start)
         FindBytes(name, static_cast<size_t>(message + headerSize - name), "\r\n", 2));
     const char* value = name + kContentLengthNameSize;
     const size_t valueSize = lineEnd > value ? static_cast<size_t>(lineEnd - value) : 0;
-    contentLength = static_cast<uint32_t>(ParseLength(value, valueSize));
-    if (FindBytes(message, headerSize, kTunnelledType, sizeof(kTunnelledType) - 1))
-        contentLength = kTunnelledLength;
+    const int announced = ParseLength(value, valueSize);
+    passThrough = FindBytes(message, headerSize, kTunnelledType, sizeof(kTunnelledType) - 1) != nullptr;
 
-    const size_t bodyReceived = available - headerSize;
-    if (contentLength > kMaxAssembledBody) {
-        // Too large (or negative) to assemble: pass on everything held.
+    if (passThrough) {
+        // A tunnelled stream has no message bounds of its own: pass on everything held.
         QueueMessage(start, available);
         return true;
     }
-    if (contentLength > bodyReceived)
+    if (announced < 0) {
+        // No body can be told apart: the header is the message, and the
+        // stream goes on at the next message head.
+        KALVOR_LOG(kalvor::LOG_WARNING, "negative Content-Length %d: body taken as empty", announced);
+        QueueMessage(start, headerSize);
+        seekingHead = true;
+        return static_cast<size_t>(pending.length) > start;
+    }
+    const size_t body = static_cast<size_t>(announced);
+    if (body > kMaxAssembledBody) {
+        KALVOR_LOG(kalvor::LOG_WARNING, "skipped a message with a body of %zu bytes (more than %u)", body,
+                   static_cast<unsigned>(kMaxAssembledBody));
+        const size_t held = available - headerSize < body ? available - headerSize : body;
+        skipRemaining = body - held;
+        start += headerSize + held;
+        ResetHeaderScan();
+        return static_cast<size_t>(pending.length) > start;
+    }
+    if (headerSize + body > available) {
+        knownMessageSize = headerSize + body;
         return false;
-    QueueMessage(start, headerSize + contentLength);
+    }
+    QueueMessage(start, headerSize + body);
     return true;
 }
 
 void HttpMessageSplitter::QueueMessage(size_t& start, size_t size)
 {
     MessageBuffer* message = new MessageBuffer;
-    if (start == 0 && size == static_cast<size_t>(pending.length)) {
-        // The message is all that is pending: hand its block over instead of copying.
+    const size_t total = static_cast<size_t>(pending.length);
+    if (start == 0 && size * 2 >= total) {
+        // The message is most of what is pending: hand its block over and copy
+        // the (smaller) rest instead.
+        const size_t rest = total - size;
+        MessageBuffer tail;
+        if (rest > 0)
+            tail.Append(pending.data + size, static_cast<int>(rest));
         message->capacity = pending.capacity;
         message->data = pending.Release();
         message->length = static_cast<int>(size);
+        message->data[size] = '\0';
+        pending.data = tail.Release();
+        pending.length = static_cast<int>(rest);
+        pending.capacity = rest > 0 ? rest + 1 : 0;
     } else {
         message->Assign(pending.data + start, static_cast<int>(size));
         start += size;
@@ -253,9 +375,10 @@ void HttpMessageSplitter::ResetHeaderScan()
 {
     headerScanFrom = 0;
     headerBlockedByNul = false;
+    knownMessageSize = 0;
 }
 
-bool HttpMessageSplitter::IsIdle() const { return contentLength > kMaxAssembledBody || pending.length <= 0; }
+bool HttpMessageSplitter::IsIdle() const { return passThrough || pending.length <= 0; }
 
 bool HttpMessageSplitter::HasMessages() const { return !queue.empty(); }
 

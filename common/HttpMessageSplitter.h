@@ -32,6 +32,8 @@ struct MessageBuffer {
     // search stops at the first NUL byte), and header set to that many bytes; 0 when
     // there is none (header untouched).
     int HeaderLength(std::string& header) const;
+    // Makes room for size bytes (the NUL included) without changing the contents.
+    void Reserve(size_t size);
     // Hands the block over to the caller, who releases it with delete[]; the
     // record is empty afterwards. NULL when it held nothing.
     char* Release();
@@ -39,9 +41,10 @@ struct MessageBuffer {
 
 class HttpMessageSplitter {
 public:
-    // Bodies announced above this size are not assembled: the splitter passes on
-    // whatever it holds as one message.
-    static constexpr uint32_t kMaxAssembledBody = 0xA00000;
+    // Bodies announced up to this size are assembled and handed on whole; larger
+    // ones are skipped (exactly the announced bytes), so that the stream goes on
+    // with the next message.
+    static constexpr uint32_t kMaxAssembledBody = 64u * 1024 * 1024;
     // Received bytes that hold no header end are dropped once they grow past this.
     static constexpr size_t kMaxHeaderlessBytes = 64u * 1024 * 1024;
 
@@ -55,8 +58,8 @@ public:
     // Cuts one message from the pending bytes; true when one was queued (for a
     // header without "Content-Length:", only when bytes remain after it).
     bool ExtractOne();
-    // True when the last announced length exceeds kMaxAssembledBody (a sticky
-    // state) or nothing is pending.
+    // True when nothing is pending, or when a tunnelled stream was announced
+    // (a sticky state: its bytes are passed on as they come).
     bool IsIdle() const;
     bool HasMessages() const;
     // The oldest queued message, now owned by the caller; NULL when none is queued.
@@ -69,14 +72,25 @@ public:
 
 private:
     bool CutAt(size_t& start);
+    bool Resynchronise(size_t& start);
     void QueueMessage(size_t& start, size_t size);
     void ResetHeaderScan();
 
     std::deque<MessageBuffer*> queue;
     MessageBuffer pending;
-    uint32_t contentLength;
+    // Set by a header with the tunnelled content type and a length: what is
+    // pending goes on as one message, until a header without that type.
+    bool passThrough;
     // Progress of the header-end search for the message at the front of pending,
     // so that bytes already searched are not searched again on every Feed.
     size_t headerScanFrom;
     bool headerBlockedByNul;
+    // The front message's whole size (header and body) once its header is
+    // parsed, so that arriving body bytes are only counted; 0 until then.
+    size_t knownMessageSize;
+    // After a negative length: bytes up to the next message head are dropped.
+    bool seekingHead;
+    size_t droppedBeforeHead;
+    // Body bytes of a skipped message still to arrive.
+    uint64_t skipRemaining;
 };

@@ -26,7 +26,7 @@ const Char* NullIfEmpty(const std::basic_string<Char>& s)
     return s.empty() ? nullptr : s.c_str();
 }
 
-std::string NarrowPath(const std::wstring& path) { return kalvor::WideToAnsiText(path); }
+std::string NarrowPath(const std::wstring& path) { return kalvor::WideToPathBytes(path); }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ std::wstring GetExeBaseName()
 std::wstring GetUserConfigDir()
 {
     // Linux has no short (8.3) form of a path: the folder is used as it is.
-    return kalvor::AnsiToWideText(GetProgramUserFolder());
+    return kalvor::PathBytesToWide(GetProgramUserFolder());
 }
 
 std::wstring MakeLocalOverridePath(const std::wstring& primaryPath)

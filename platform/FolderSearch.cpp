@@ -14,8 +14,19 @@ bool IsDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+// ASCII letters match in either case, as the extension of a file name does.
+bool EndsWithNoCase(const std::string& text, const std::string& tail) {
+    if (text.size() < tail.size())
+        return false;
+    const size_t from = text.size() - tail.size();
+    for (size_t i = 0; i < tail.size(); ++i) {
+        unsigned char a = static_cast<unsigned char>(text[from + i]), b = static_cast<unsigned char>(tail[i]);
+        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
+        if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
+        if (a != b)
+            return false;
+    }
+    return true;
 }
 
 std::vector<std::string> List(const std::string& folder, Wanted wanted, const std::string& extension) {
@@ -30,7 +41,7 @@ std::vector<std::string> List(const std::string& folder, Wanted wanted, const st
         if (IsDotEntry(entry->d_name))
             continue;
         std::string name = entry->d_name;
-        if (wanted == Wanted::Files && !EndsWith(name, extension))
+        if (wanted == Wanted::Files && !EndsWithNoCase(name, extension))
             continue;
         // stat follows symbolic links; an entry that cannot be looked at
         // (a dangling link) is not a folder.

@@ -14,7 +14,8 @@ namespace kalvor {
 std::vector<std::string> ListSubFolders(const std::string& folder);
 
 // Names (without the folder) of the entries of folder that are not folders
-// and whose name ends with extension (compared exactly, e.g. ".xml").
+// and whose name ends with extension, ASCII letters in either case (".xml"
+// also finds ".XML" and ".Xml").
 std::vector<std::string> ListFilesWithExtension(const std::string& folder, const std::string& extension);
 
 // True when path names a regular file (following symbolic links): one that

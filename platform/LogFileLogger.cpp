@@ -14,8 +14,6 @@ namespace kalvor {
 
 namespace {
 
-// A log that has grown past this is moved aside (".1") when it is opened.
-constexpr off_t kRotateSize = 8 * 1024 * 1024;
 
 const char* LevelName(int level)
 {
@@ -27,8 +25,49 @@ const char* LevelName(int level)
     }
 }
 
+// Length of the well-formed UTF-8 sequence at p (1 to 4), 0 when the bytes
+// there are not one (overlong forms, surrogates and values above U+10FFFF
+// included).
+size_t Utf8SequenceLength(const unsigned char* p)
+{
+    const unsigned char c = p[0];
+    auto cont = [&](int i) { return (p[i] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(1) || !cont(2)) return 0;
+        if (c == 0xE0 && p[1] < 0xA0) return 0;
+        if (c == 0xED && p[1] >= 0xA0) return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3)) return 0;
+        if (c == 0xF0 && p[1] < 0x90) return 0;
+        if (c == 0xF4 && p[1] >= 0x90) return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// Characters that end or break a line in some reader: C1 controls
+// (U+0080-U+009F, NEL among them) and the line and paragraph separators.
+bool IsBreakingCharacter(const unsigned char* p, size_t length)
+{
+    if (length == 2) return p[0] == 0xC2 && p[1] <= 0x9F;
+    return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
+}
+
+void AppendEscaped(std::string& out, const unsigned char* p, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", p[i]);
+        out += escaped;
+    }
+}
+
 // Control characters could forge entries or drive a terminal: line breaks
-// become an indented continuation, the others a \xNN escape.
+// become an indented continuation, the others (C0, DEL, C1, the Unicode line
+// separators) and bytes that are not UTF-8 a \xNN escape per byte.
 void AppendSafe(std::string& out, const char* text, bool allowBreaks)
 {
     if (!text) return;
@@ -39,13 +78,23 @@ void AppendSafe(std::string& out, const char* text, bool allowBreaks)
             if (p[1] != '\0') out += "\n\t";
             continue;
         }
-        if (c == '\t' || (c >= 0x20 && c != 0x7F)) {
+        if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
             out += static_cast<char>(c);
             continue;
         }
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-        out += escaped;
+        if (c >= 0x80) {
+            const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+            const size_t length = Utf8SequenceLength(u);
+            if (length == 0) {
+                AppendEscaped(out, u, 1);
+            } else {
+                if (IsBreakingCharacter(u, length)) AppendEscaped(out, u, length);
+                else out.append(p, length);
+                p += length - 1;
+            }
+            continue;
+        }
+        AppendEscaped(out, reinterpret_cast<const unsigned char*>(p), 1);
     }
 }
 
@@ -75,7 +124,10 @@ int ParseLogThreshold(const std::string& text)
     return LOG_WARNING;
 }
 
-FileLogger::FileLogger(std::string path, int threshold) : path_(std::move(path)), threshold_(threshold) {}
+FileLogger::FileLogger(std::string path, int threshold, long long rotateSize)
+    : path_(std::move(path)), threshold_(threshold), rotateSize_(rotateSize)
+{
+}
 
 FileLogger::~FileLogger()
 {
@@ -129,12 +181,12 @@ void FileLogger::Append(const std::string& entry)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!openTried_) {
         openTried_ = true;
-        if (!path_.empty()) {
-            struct stat st;
-            if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kRotateSize)
-                rename(path_.c_str(), (path_ + ".1").c_str());
-            fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-        }
+        Open();
+    } else if (fd_ >= 0 && size_ > rotateSize_) {
+        // Checked on every entry, not only at start-up, so that one run cannot fill the disk.
+        close(fd_);
+        fd_ = -1;
+        Open();
     }
     const int fd = fd_ >= 0 ? fd_ : STDERR_FILENO;
     size_t done = 0;
@@ -144,6 +196,20 @@ void FileLogger::Append(const std::string& entry)
         if (n <= 0) return;
         done += static_cast<size_t>(n);
     }
+    size_ += static_cast<long long>(done);
+}
+
+// Opens the log, first moving a file past the limit aside (".1", replacing
+// the one there).
+void FileLogger::Open()
+{
+    if (path_.empty()) return;
+    struct stat st;
+    if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > rotateSize_)
+        rename(path_.c_str(), (path_ + ".1").c_str());
+    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    size_ = 0;
+    if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = st.st_size;
 }
 
 }  // namespace kalvor

@@ -11,8 +11,12 @@ namespace kalvor {
 
 class __attribute__((visibility("default"))) FileLogger final : public ILogger {
 public:
+    // A log larger than this is moved aside (".1") when it is opened, and
+    // again whenever it grows past it.
+    static constexpr long long kDefaultRotateSize = 8 * 1024 * 1024;
+
     // An empty path, or a file that cannot be opened, sends lines to stderr.
-    FileLogger(std::string path, int threshold);
+    FileLogger(std::string path, int threshold, long long rotateSize = kDefaultRotateSize);
     ~FileLogger();
     FileLogger(const FileLogger&) = delete;
     FileLogger& operator=(const FileLogger&) = delete;
@@ -29,9 +33,12 @@ public:
 
 private:
     void Append(const std::string& entry);
+    void Open();
 
     const std::string path_;
     const int threshold_;
+    const long long rotateSize_;
+    long long size_ = 0;   // of the open file, as far as this process knows
     std::mutex mutex_;
     int fd_ = -1;
     bool openTried_ = false;

@@ -1,7 +1,7 @@
 // The logging library's exports. The process's logger writes to
 // <per-user folder>/<program>.log; its threshold is the setting LogLevel of
-// section LOG in the per-user settings file <per-user folder>/<program>.ini
-// (1 trace, 2 warnings, 3 errors only; default 2).
+// section LOG in the per-user settings files, <program>.local.ini first, then
+// <program>.ini (1 trace, 2 warnings, 3 errors only; default 2).
 #include "Log.h"
 
 #include "LogFileLogger.h"
@@ -29,9 +29,12 @@ kalvor::ILogger* MakeProcessLogger()
     int threshold = kalvor::LOG_WARNING;
     std::string logPath;
     if (!folder.empty()) {
+        // As every setting is read: a non-empty value in the local override wins.
         char value[32] = {};
-        GetPrivateProfileStringA("LOG", "LogLevel", "", value, sizeof value,
-                                 PathCombineA(folder, base + ".ini").c_str());
+        if (GetPrivateProfileStringA("LOG", "LogLevel", "", value, sizeof value,
+                                     PathCombineA(folder, base + ".local.ini").c_str()) == 0)
+            GetPrivateProfileStringA("LOG", "LogLevel", "", value, sizeof value,
+                                     PathCombineA(folder, base + ".ini").c_str());
         threshold = kalvor::ParseLogThreshold(value);
         logPath = PathCombineA(folder, base + ".log");
     }

@@ -58,7 +58,7 @@ std::string GetModuleFilePathA(HMODULE module)
 
 std::wstring GetModuleFilePathW(HMODULE module)
 {
-    return kalvor::AnsiToWideText(GetModuleFilePathA(module));
+    return kalvor::PathBytesToWide(GetModuleFilePathA(module));
 }
 
 unsigned GetModuleFileNameA(HMODULE module, char* buffer, unsigned size)

@@ -51,7 +51,7 @@ bool PathFileExistsA(const std::string& path)
     return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
-bool PathFileExistsW(const std::wstring& path) { return PathFileExistsA(kalvor::WideToAnsiText(path)); }
+bool PathFileExistsW(const std::wstring& path) { return PathFileExistsA(kalvor::WideToPathBytes(path)); }
 
 std::string GetCurrentDirectoryString()
 {
@@ -63,7 +63,7 @@ std::string GetCurrentDirectoryString()
     }
 }
 
-std::wstring GetCurrentDirectoryWString() { return kalvor::AnsiToWideText(GetCurrentDirectoryString()); }
+std::wstring GetCurrentDirectoryWString() { return kalvor::PathBytesToWide(GetCurrentDirectoryString()); }
 
 std::string PathFolderOf(const std::string& path) { return FolderOf(path); }
 std::wstring PathFolderOf(const std::wstring& path) { return FolderOf(path); }

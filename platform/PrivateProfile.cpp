@@ -2,7 +2,9 @@
 
 #include "TextEncoding.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -140,8 +143,12 @@ struct ReadResult {
     std::vector<std::string> names;
 };
 
-ReadResult ReadProfile(const std::string& path, const char* section, const char* key)
+ReadResult ReadProfile(const std::string& path, const char* sectionArg, const char* keyArg)
 {
+    const std::string sectionName = sectionArg ? Trim(sectionArg) : std::string();
+    const std::string keyName = keyArg ? Trim(keyArg) : std::string();
+    const char* section = sectionArg ? sectionName.c_str() : nullptr;
+    const char* key = keyArg ? keyName.c_str() : nullptr;
     ReadResult result;
     result.isList = !section || !key;
     std::string content;
@@ -243,40 +250,152 @@ std::string ResolveTarget(const std::string& path)
     return path;
 }
 
+// Temporary files of a save are named <file>.kalvor-save-XXXXXX; one left by a
+// save that was killed between naming and renaming is removed by the next.
+const char kTempInfix[] = ".kalvor-save-";
+
+std::string BaseNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOfPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void RemoveStaleTempFiles(const std::string& target)
+{
+    const std::string folder = FolderOfPath(target);
+    const std::string prefix = BaseNameOf(target) + kTempInfix;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string path = folder + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) unlink(path.c_str());
+    }
+    closedir(dir);
+}
+
+bool WriteAll(int fd, const std::string& content)
+{
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The new file: unnamed in the target's folder when the system allows it (a
+// crash then leaves nothing), else a named temporary file. Created 0600.
+int CreateNewFile(const std::string& target, std::string& tempName)
+{
+    tempName.clear();
+#ifdef O_TMPFILE
+    const int fd = open(FolderOfPath(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+#endif
+    tempName = target + kTempInfix + "XXXXXX";
+    const int named = mkstemp(tempName.data());
+    if (named < 0) tempName.clear();
+    return named;
+}
+
+// Gives the unnamed file a temporary name beside the target, ready to be
+// renamed over it (the only moment a crash can leave a name behind).
+bool NameNewFile(int fd, const std::string& target, std::string& tempName)
+{
+    if (!tempName.empty()) return true;
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = target + kTempInfix;
+        for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            tempName = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Writes content to a new file and renames it over the target, keeping the
+// target's owner and group and granting no more than it did (and never more
+// than owner read and write: settings files may hold a password).
 bool ReplaceFile(const std::string& path, const std::string& content)
 {
     const std::string target = ResolveTarget(path);
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());  // created 0600
+    struct stat old;
+    const bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || !(old.st_mode & S_IWUSR))) return false;   // read-only: refused
+    RemoveStaleTempFiles(target);
+
+    std::string temp;
+    const int fd = CreateNewFile(target, temp);
     if (fd < 0) return false;
-    bool ok = true;
-    size_t written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else written += static_cast<size_t>(n);
+    bool ok = WriteAll(fd, content);
+    if (ok && exists) {
+        if (fchown(fd, old.st_uid, old.st_gid) != 0 && geteuid() == 0) ok = false;
+        if (ok) ok = fchmod(fd, old.st_mode & 0600) == 0;
     }
-    struct stat st;
-    if (ok && stat(target.c_str(), &st) == 0) ok = fchmod(fd, st.st_mode & 07777) == 0;
     if (ok) ok = fsync(fd) == 0;
+    if (ok) ok = NameNewFile(fd, target, temp);
     if (close(fd) != 0) ok = false;
     if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
+    if (!ok && !temp.empty()) unlink(temp.c_str());
     return ok;
 }
 
-// Read, change and replace are one step for the writers of this process.
+// Read, change and replace are one step for the writers of this process
+// (the mutex) and of every process (an advisory lock on the folder, which
+// outlives the file that the rename replaces).
 std::mutex& WriteMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& file)
+        : fd(open(FolderOfPath(ResolveTarget(file)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd < 0) return;
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock()
+    {
+        if (fd >= 0) close(fd);   // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd;
+};
+
 bool WriteProfile(const std::string& path, const char* section, const char* key, const char* value)
 {
     if (path.empty() || !ValidWrite(section, key, value)) return false;
+    // Names are matched and written without the blanks around them, as they are read.
+    const std::string trimmedSection = Trim(section);
+    const std::string trimmedKey = key ? Trim(key) : std::string();
+    section = trimmedSection.c_str();
+    if (key) key = trimmedKey.c_str();
     std::lock_guard<std::mutex> lock(WriteMutex());
+    FolderLock folderLock(path);
     std::string content;
     bool exists = false;
     if (!ReadWholeFile(path, content, exists)) return false;
@@ -304,7 +423,7 @@ bool WriteProfile(const std::string& path, const char* section, const char* key,
                 if (infos[i].kind == LineInfo::Key && kalvor::EqualsNoCaseUtf8(infos[i].name, key)) keyLine = i;
             if (keyLine) break;
         }
-        const std::string newLine = Trim(key) + "=" + (value ? ValueText(value) : std::string());
+        const std::string newLine = std::string(key) + "=" + (value ? ValueText(value) : std::string());
         if (keyLine) {
             if (value) lines[*keyLine] = newLine;
             else lines.erase(lines.begin() + static_cast<long>(*keyLine));
@@ -367,7 +486,7 @@ unsigned GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, co
 {
     if (!out || size == 0) return 0;
     const auto s = Utf8Arg(section), k = Utf8Arg(key);
-    const std::string path = file ? kalvor::WideToAnsiText(file) : std::string();
+    const std::string path = file ? kalvor::WideToPathBytes(file) : std::string();
     const ReadResult r = ReadProfile(path, Ptr(s), Ptr(k));
     if (r.isList) {
         std::vector<std::wstring> names;
@@ -390,5 +509,5 @@ bool WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, cons
 {
     if (!file) return false;
     const auto s = Utf8Arg(section), k = Utf8Arg(key), v = Utf8Arg(value);
-    return WriteProfile(kalvor::WideToAnsiText(file), Ptr(s), Ptr(k), Ptr(v));
+    return WriteProfile(kalvor::WideToPathBytes(file), Ptr(s), Ptr(k), Ptr(v));
 }

@@ -64,6 +64,68 @@ std::string Utf8ToAnsiText(const std::string& utf8)
     return WideToAnsiText(Utf8ToWideText(utf8));
 }
 
+namespace {
+
+constexpr wchar_t kEscapedByteBase = 0xDC00;
+
+bool IsEscapedByte(wchar_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+// Length of the character at text that converts strictly and back to the same
+// bytes, 0 when none does (at most 4 bytes are tried).
+size_t DecodableLength(const char* text, size_t size, wchar_t& out)
+{
+    for (size_t n = 1; n <= 4 && n <= size; ++n) {
+        std::wstring wide;
+        if (!MultiByteToWideString(CP_ACP, MB_ERR_INVALID_CHARS, text, n, wide) || wide.size() != 1) continue;
+        std::string back;
+        if (!WideToMultiByteString(CP_ACP, 0, wide.data(), 1, back) || back != std::string(text, n)) return 0;
+        out = wide[0];
+        return n;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::wstring PathBytesToWide(const std::string& path)
+{
+    std::wstring strict;
+    if (path.empty()) return strict;
+    if (MultiByteToWideString(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), path.size(), strict)) {
+        bool clean = true;
+        for (wchar_t c : strict)
+            if (IsEscapedByte(c)) clean = false;
+        if (clean && WideToPathBytes(strict) == path) return strict;
+    }
+    // Character by character, escaping what does not decode.
+    std::wstring out;
+    for (size_t i = 0; i < path.size();) {
+        wchar_t c = 0;
+        const size_t n = DecodableLength(path.data() + i, path.size() - i, c);
+        if (n == 0 || IsEscapedByte(c)) {
+            out += static_cast<wchar_t>(kEscapedByteBase + static_cast<unsigned char>(path[i]));
+            ++i;
+        } else {
+            out += c;
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string WideToPathBytes(const std::wstring& path)
+{
+    std::string out;
+    size_t runStart = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !IsEscapedByte(path[i])) continue;
+        if (i > runStart) out += FromWide(CP_ACP, path.substr(runStart, i - runStart));
+        if (i < path.size()) out += static_cast<char>(path[i] - kEscapedByteBase);
+        runStart = i + 1;
+    }
+    return out;
+}
+
 bool EqualsNoCaseUtf8(const std::string& a, const std::string& b)
 {
     if (IsAscii(a) && IsAscii(b)) {

@@ -20,6 +20,13 @@ std::string WideToAnsiText(const std::wstring& wide);
 std::string AnsiToUtf8Text(const std::string& ansi);
 std::string Utf8ToAnsiText(const std::string& utf8);
 
+// File paths travel as the bytes the system gives. In wide form, bytes that do
+// not decode in the ANSI code page are kept as U+DC80 to U+DCFF (one per byte),
+// which WideToPathBytes turns back into the same bytes: every path survives
+// the round trip, whatever its bytes.
+std::wstring PathBytesToWide(const std::string& path);
+std::string WideToPathBytes(const std::wstring& path);
+
 // Equality without regard to letter case (ASCII fast path, towlower otherwise).
 bool EqualsNoCaseUtf8(const std::string& a, const std::string& b);
 

@@ -16,6 +16,7 @@ const char kTraceUser[] = "traceuser";
 const char kTracePassword[] = "Pw-Secret-4711";
 const char kTracePasswordDigest[] = "03C72F3388237C45B7F2435F78FBE86C";   // hashlib, upper case
 const char kTraceResponse[] = "d82942bc2748f260d8471b721cb4774f";         // hashlib
+const char kTraceHa1[] = "553d25be1a6b5033f0be583f5e3cfe7a";             // hashlib
 const char kOutputVariable[] = "KALVOR_TRACE_OUT";
 
 // Runs only when started by the test below (it is disabled otherwise).
@@ -56,7 +57,7 @@ TEST(AuthorizationTrace, DigestTraceIsLoggedWithThePasswordMasked)
     const std::string nonce = "6d1f0c85a3b94e27c0d8f5a19e3b7c42";
     const std::vector<std::string> values = {
         std::string("username:") + kTraceUser + ".", "password:********.", "nonce:" + nonce + ".",
-        "realm:Kalvor.", "uri:GetDeviceInfo.", std::string("response:") + kTraceResponse + ".",
+        "realm:Kalvor.", "uri:GetDeviceInfo.", "response:********.",
         "cnonce:" + nonce + ".", "nc:00000001.", "qop:auth."};
     size_t from = 0;
     for (const std::string& value : values) {
@@ -70,6 +71,8 @@ TEST(AuthorizationTrace, DigestTraceIsLoggedWithThePasswordMasked)
     }
     EXPECT_EQ(log.find(kTracePassword), std::string::npos) << "the password is a secret";
     EXPECT_EQ(log.find(kTracePasswordDigest), std::string::npos) << "nor is its digest, the device credential";
+    EXPECT_EQ(log.find(kTraceResponse), std::string::npos) << "nor the response, which lets passwords be tried";
+    EXPECT_EQ(log.find(kTraceHa1), std::string::npos) << "nor the first hash";
 }
 
 }  // namespace

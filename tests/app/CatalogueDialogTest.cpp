@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "CatalogueRequestFiles.h"
 #include "DialogFixture.h"
+#include "TextEncoding.h"
 
 namespace {
 
@@ -63,6 +65,11 @@ protected:
     }
 
     std::vector<API_INTERFACE> Entries() const { return {dlg->catalogue.begin(), dlg->catalogue.end()}; }
+
+    // An entry's body: a request file's is read when the entry is used.
+    static CString Body(const API_INTERFACE& entry) {
+        return entry.bodyFile.IsEmpty() ? entry.xmlBody : ReadRequestFileBody(entry.bodyFile);
+    }
 
     // The entry the list click and the Set-twin lookup find: the first of that name.
     const API_INTERFACE* FirstNamed(const CString& name) const {
@@ -136,7 +143,7 @@ TEST_F(OneRequestFileTest, FolderComesFirstAndShadowsTheBuiltInEntry) {
     EXPECT_EQ(dlg->catalogue.GetCount(), 95);
     const API_INTERFACE* found = FirstNamed("GetDeviceInfo");
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->xmlBody.str(), kBody);
+    EXPECT_EQ(Body(*found).str(), kBody);
     EXPECT_EQ(found->appendChannel, 0);
     EXPECT_EQ(found->appendMotion, 0);
     EXPECT_EQ(found, &*dlg->catalogue.begin());
@@ -196,7 +203,7 @@ TEST_F(NamedRequestFilesTest, NamesGiveInterfaceTwinAndFlag) {
         EXPECT_EQ(entries[i].correspondingInterface, wants[i].twin);
         EXPECT_EQ(entries[i].appendChannel, wants[i].appendChannel);
         EXPECT_EQ(entries[i].appendMotion, 0);
-        EXPECT_EQ(entries[i].xmlBody, wants[i].body);
+        EXPECT_EQ(Body(entries[i]), wants[i].body);
     }
     // The name that begins with "&" is listed as an empty item.
     const Texts listed = Listed();
@@ -227,7 +234,7 @@ TEST_F(SeveralFoldersTest, FoldersTakeTheIdsInOrderAndTheEarliestWins) {
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(view->ComboGetItemData(IDC_COMBO_MODULES, i), i);
     ASSERT_NE(FirstNamed("Reboot"), nullptr);
-    EXPECT_EQ(FirstNamed("Reboot")->xmlBody, "<first/>");
+    EXPECT_EQ(Body(*FirstNamed("Reboot")), "<first/>");
     // The second folder shares id 1 with "Image"; the twelfth has an id of its own.
     const Texts image = Choose("Image");
     ASSERT_FALSE(image.empty());
@@ -340,3 +347,119 @@ TEST_F(CatalogueDialogTest, ModulePathIsTheExecutablesFolderUnlessTestsSetIt) {
 }
 
 }  // namespace
+
+// ---- request files as bad luck meets them ----
+
+namespace {
+
+// The window shows list items as wide text: bytes that are not UTF-8 come
+// back from it changed (as U+FFFD), as they do in the real list control.
+class WindowLikeView : public kalvor::HeadlessDialogView {
+public:
+    CString ListGetItemText(int id, int item) const override {
+        const CString text = kalvor::HeadlessDialogView::ListGetItemText(id, item);
+        return CString(kalvor::WideToUtf8Text(kalvor::Utf8ToWideText(text.str())));
+    }
+};
+
+class RequestFileLimitsTest : public CatalogueDialogTest {
+protected:
+    std::unique_ptr<kalvor::HeadlessDialogView> MakeView() override { return std::make_unique<WindowLikeView>(); }
+
+    void MakeRequestFiles() override {
+        WriteFile("protocol_short/Device/GetSmall.xml", "<config>small</config>");
+        WriteFile("protocol_long/Events/SUBSCRIBE_SetSubscribe_test.xml", "<config>subscribe</config>");
+        // Above the limit: sparse, so that the test writes next to nothing.
+        for (const char* path : {"protocol_short/Device/GetHuge.xml", "protocol_long/Events/SUBSCRIBE_Huge_test.xml"}) {
+            WriteFile(path, "<config>");
+            ASSERT_EQ(truncate((root + "/" + path).c_str(), kMaxRequestFileBytes + 1), 0);
+        }
+    }
+
+    std::string Log() const {
+        return kalvor_test::ReadWholeFile(kalvor_test::UserSettingsFolder() + "/" + kalvor_test::ExecutableBaseName() +
+                                          ".log");
+    }
+
+    // Clicks the listed item of that text.
+    void Click(const CString& text) {
+        const Texts items = Listed();
+        const auto it = std::find(items.begin(), items.end(), text);
+        ASSERT_NE(it, items.end()) << text.str();
+        ASSERT_TRUE(view->ClickListItem(IDC_LIST_INTERFACE, static_cast<int>(it - items.begin())));
+    }
+};
+
+}  // namespace
+
+// A request file above the limit is listed but never read: its click tells the
+// user so and changes nothing else. Smaller files are read when clicked, as
+// they are on disk then, not when the catalogue is built.
+TEST_F(RequestFileLimitsTest, LargeFilesAreListedButNotReadAndSmallOnesReadWhenClicked) {
+    EXPECT_EQ(Choose("Device").front(), "GetHuge");
+    WriteFile("protocol_short/Device/GetSmall.xml", "<config>changed after the rebuild</config>");
+    Click("GetSmall");
+    EXPECT_NE(view->GetText(IDC_EDIT_REQUEST).str().find("changed after the rebuild"), std::string::npos);
+
+    for (const int mode : {IDC_RADIO_SHORT, IDC_RADIO_LONG}) {
+        ASSERT_TRUE(view->Click(mode));
+        Choose(mode == IDC_RADIO_SHORT ? "Device" : "Events");
+        if (mode == IDC_RADIO_SHORT) Click("GetSmall");
+        else Click("SUBSCRIBE_SetSubscribe_test");
+        const CString request = view->GetText(IDC_EDIT_REQUEST);
+        const CString interface = dlg->currentInterface;
+        ASSERT_FALSE(request.IsEmpty());
+        view->ClearMessageBoxes();
+        Click(mode == IDC_RADIO_SHORT ? "GetHuge" : "SUBSCRIBE_Huge_test");
+        const auto boxes = view->MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << mode;
+        EXPECT_NE(boxes[0].text.str().find("too large"), std::string::npos) << boxes[0].text.str();
+        EXPECT_EQ(view->GetText(IDC_EDIT_REQUEST), request);
+        EXPECT_EQ(dlg->currentInterface, interface);
+    }
+    // Picked with "Select Protocol" too.
+    view->ClearMessageBoxes();
+    view->QueueFileOpenAnswer((root + "/protocol_long/Events/SUBSCRIBE_Huge_test.xml").c_str());
+    ASSERT_TRUE(view->Click(IDC_BUTTON_SELECTPROTOCOL));
+    EXPECT_EQ(view->MessageBoxes().size(), 1u);
+}
+
+// A line break in a name would add header lines to the request composed from
+// it: such files are not listed, and the log says why. ".XML" in any letter
+// case is a request file, listed without its extension.
+TEST_F(RequestFileLimitsTest, NamesWithLineBreaksAreNotListedAndTheExtensionIsFoundInAnyCase) {
+    WriteFile("protocol_long/Events/SUBSCRIBE_A\r\nX-Injected: 1\r\n_test.xml", "<config/>");
+    WriteFile("protocol_long/Events/SUBSCRIBE_B\n_test.xml", "<config/>");
+    WriteFile("protocol_long/Events/SUBSCRIBE_Upper_test.XML", "<config>upper</config>");
+    WriteFile("protocol_short/Device/GetMixed.Xml", "<config>mixed</config>");
+    ASSERT_TRUE(view->Click(IDC_RADIO_LONG));
+    EXPECT_EQ(Choose("Events"),
+              (Texts{"SUBSCRIBE_Huge_test", "SUBSCRIBE_SetSubscribe_test", "SUBSCRIBE_Upper_test"}));
+    EXPECT_NE(Log().find("line break"), std::string::npos);
+    Click("SUBSCRIBE_Upper_test");
+    const std::string request = view->GetText(IDC_EDIT_REQUEST).str();
+    EXPECT_EQ(request.find("POST /Upper HTTP/1.1\r\n"), 0u) << request;
+    EXPECT_NE(request.find("<config>upper</config>"), std::string::npos) << request;
+
+    ASSERT_TRUE(view->Click(IDC_RADIO_SHORT));
+    Choose("Device");
+    Click("GetMixed");
+    EXPECT_NE(view->GetText(IDC_EDIT_REQUEST).str().find("<config>mixed</config>"), std::string::npos);
+}
+
+// A name that is not UTF-8 is shown changed by the window; its click still
+// finds the file it lists, in both connection modes.
+TEST_F(RequestFileLimitsTest, NameThatIsNotUtf8FindsItsFile) {
+    WriteFile("protocol_long/Events/SUBSCRIBE_Caf\xE9_test.xml", "<config>latin1 long</config>");
+    WriteFile("protocol_short/Device/GetCaf\xE9.xml", "<config>latin1 short</config>");
+    ASSERT_TRUE(view->Click(IDC_RADIO_SHORT));
+    Choose("Device");
+    ASSERT_TRUE(view->ClickListItem(IDC_LIST_INTERFACE, 0));   // GetCaf\xE9 sorts first
+    EXPECT_EQ(dlg->currentInterface, "GetCaf\xE9");
+    EXPECT_NE(view->GetText(IDC_EDIT_REQUEST).str().find("<config>latin1 short</config>"), std::string::npos);
+
+    ASSERT_TRUE(view->Click(IDC_RADIO_LONG));
+    Choose("Events");
+    ASSERT_TRUE(view->ClickListItem(IDC_LIST_INTERFACE, 0));   // SUBSCRIBE_Caf\xE9_test sorts first
+    EXPECT_NE(view->GetText(IDC_EDIT_REQUEST).str().find("<config>latin1 long</config>"), std::string::npos);
+}

@@ -44,12 +44,12 @@ TEST_F(FolderSearchTest, ListsSubFoldersSortedByName) {
     EXPECT_EQ(kalvor::ListSubFolders(root).size(), 8u);
 }
 
-TEST_F(FolderSearchTest, ListsOnlyFilesEndingInXml) {
+TEST_F(FolderSearchTest, ListsOnlyFilesEndingInXmlInAnyCase) {
     for (const char* name : {"Reboot.xml", "GetBox.xml", "A&B_1.xml", "notes.txt", "Upper.XML", "x.xmlx", "xml",
                              ".xml", "Get.xml.bak"})
         MakeFile(name);
     MakeFolder("Folder.xml");
-    EXPECT_EQ(kalvor::ListFilesWithExtension(root + "/", ".xml"), (Names{".xml", "A&B_1.xml", "GetBox.xml", "Reboot.xml"}));
+    EXPECT_EQ(kalvor::ListFilesWithExtension(root + "/", ".xml"), (Names{".xml", "A&B_1.xml", "GetBox.xml", "Reboot.xml", "Upper.XML"}));
 }
 
 TEST_F(FolderSearchTest, MissingFolderListsNothing) {

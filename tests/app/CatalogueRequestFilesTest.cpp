@@ -1,6 +1,10 @@
 // Request files of the short connection: what a file's name and content give.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +114,52 @@ TEST(RequestFileBodyTest, GivesAnEmptyBodyForWhatCannotBeRead) {
     if (access(locked.c_str(), R_OK) != 0) {
         EXPECT_EQ(ReadRequestFileBody(locked.c_str()), "");
     }
+}
+
+// A FIFO put in place of the file between any check and the open must not
+// block: the file is opened without blocking and the opened file is looked
+// at. Another thread keeps swapping a regular file and a FIFO at the path;
+// the reads run in a child process that an alarm ends if one of them blocks.
+TEST(RequestFileBodyTest, FifoSwappedInNeverBlocks) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/Swap.xml";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(60);
+        std::atomic<bool> done{false};
+        std::thread swapper([&] {
+            const std::string file = path + ".file", fifo = path + ".fifo";
+            for (int i = 0; !done; ++i) {
+                if (i % 2 == 0) {
+                    std::ofstream(file) << "<config/>";
+                    rename(file.c_str(), path.c_str());
+                } else if (mkfifo(fifo.c_str(), 0600) == 0) {
+                    rename(fifo.c_str(), path.c_str());
+                }
+            }
+        });
+        for (int i = 0; i < 20000; ++i) {
+            const CString body = ReadRequestFileBody(path.c_str());
+            if (!body.IsEmpty() && body != "<config/>") _exit(2);
+        }
+        done = true;
+        swapper.join();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a read blocked or read wrong bytes";
+}
+
+// Above the limit nothing is read.
+TEST(RequestFileBodyTest, FileAboveTheLimitGivesNoBody) {
+    TempFolder folder;
+    const std::string path = folder.Write("Huge.xml", "<config>");
+    ASSERT_EQ(truncate(path.c_str(), kMaxRequestFileBytes + 1), 0);
+    EXPECT_EQ(ReadRequestFileBody(path.c_str()), "");
+    ASSERT_EQ(truncate(path.c_str(), kMaxRequestFileBytes), 0);
+    EXPECT_EQ(ReadRequestFileBody(path.c_str()), "<config>");   // the zeros behind end it
 }
 
 TEST(RequestFileBodyTest, ReadsALargeFileWhole) {

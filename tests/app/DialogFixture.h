@@ -166,10 +166,16 @@ protected:
     // Write settings files here to have them read by the start-up.
     virtual void BeforeInit() {}
 
+    // The view the dialog runs on; a test may stand in one that acts more like the window.
+    virtual std::unique_ptr<kalvor::HeadlessDialogView> MakeView()
+    {
+        return std::make_unique<kalvor::HeadlessDialogView>();
+    }
+
     // A fresh view and dialog, initialised (OnInitDialog) as the window does.
     void CreateDialog()
     {
-        view = std::make_unique<kalvor::HeadlessDialogView>();
+        view = MakeView();
         dlg = std::make_unique<CZQR_KalvorDlg>(*view);
         view->SetSink(dlg.get());
         initResult = dlg->OnInitDialog();

@@ -185,7 +185,8 @@ TEST_F(EventsTest, LineBrokenBase64GivesTheSameBytes)
         EXPECT_EQ(kalvor_test::ReadWholeFile(root + "/pic/" + file), DeviceSimulator::Jpeg(4000));
 }
 
-// A type from the device never leads out of pic/ and always names one folder in it.
+// A type from the device never leads out of pic/ and names at most one folder
+// in it; an empty type puts the picture directly into pic/.
 TEST_F(EventsTest, HostileTypesStayInsideThePictureFolder)
 {
     struct Case {
@@ -193,7 +194,7 @@ TEST_F(EventsTest, HostileTypesStayInsideThePictureFolder)
         std::string folder;
     };
     const Case cases[] = {
-        {"../../x", ".._.._x"}, {"..", "__"},     {".", "_"},       {"", "_"},
+        {"../../x", ".._.._x"}, {"..", "__"},     {".", "_"},       {"", ""},
         {"a/b", "a_b"},         {"a\\b", "a_b"},  {"/etc", "_etc"}, {"x&#9;y", "x_y"},
         {"x&#1;y", "x_y"},      {"...", "___"},   {"a..b", "a..b"}, {"VFD_MATCH2", "VFD_MATCH2"},
     };
@@ -210,6 +211,12 @@ TEST_F(EventsTest, HostileTypesStayInsideThePictureFolder)
         EXPECT_EQ(name.folder, c.folder) << c.type;
         EXPECT_EQ(name.kind, "src");
     }
+    // Without a smartType element the type is empty too.
+    kalvor_test::RemoveTree(root + "/pic");
+    Handle(Xml("<sourceDataInfo><sourceBase64Data>" + picture + "</sourceBase64Data></sourceDataInfo>\n"));
+    const std::vector<std::string> files = FilesBelow(root + "/pic");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Parse(files[0]).folder, "");
 }
 
 TEST_F(EventsTest, MissingPicturesUseIdsAsTheOrderOfSearchSays)

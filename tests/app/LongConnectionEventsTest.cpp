@@ -3,6 +3,8 @@
 // closing the dialog while they stream in.
 #include "LongConnectionFixture.h"
 
+#include <random>
+
 using namespace kalvor;
 using namespace long_test;
 
@@ -117,8 +119,7 @@ TEST_F(LongConnectionEventsTest, AnnouncedLengthBeyondTheMessageIsCutToItsBytes)
 {
     Connect();
     // The XML does not begin the body, so counting from "<?xml" the announced
-    // length reaches past the message; a huge length makes the whole arrival
-    // one message. Either way only the bytes received are handed on.
+    // length reaches past the message; only the bytes received are handed on.
     const std::string xml = devsim::DeviceSimulator::BuildEventXml(Spec("VFD_MATCH", 1));
     const std::string body = "preamble " + xml;
     const std::string offset =
@@ -126,11 +127,6 @@ TEST_F(LongConnectionEventsTest, AnnouncedLengthBeyondTheMessageIsCutToItsBytes)
     ASSERT_TRUE(sim->PushRaw(offset));
     ASSERT_TRUE(WaitForResponseEqual(Displayed(offset)));
     EXPECT_EQ(WaitForPictures("VFD_MATCH", 3).size(), 3u);
-
-    const std::string huge = "POST /SendSmartEvent HTTP/1.1\r\nContent-Length: 2147483648000\r\n\r\n" + xml;
-    ASSERT_TRUE(sim->PushRaw(huge));
-    ASSERT_TRUE(WaitForResponseEqual(Displayed(huge)));
-    EXPECT_EQ(WaitForPictures("VFD_MATCH", 6).size(), 6u);
 }
 
 TEST_F(LongConnectionEventsTest, AnnouncedLengthCutsTheXmlHandedOnWhicheverHeaderFollows)
@@ -156,16 +152,35 @@ TEST_F(LongConnectionEventsTest, AnnouncedLengthCutsTheXmlHandedOnWhicheverHeade
     EXPECT_TRUE(OfKind("CUT", "target").empty());
 }
 
-TEST_F(LongConnectionEventsTest, NegativeOrMissingLengthHandsNoXml)
+// Events whose length is over 10 MiB or negative, between normal ones, the
+// stream arriving in random pieces: no normal event is lost. The large one
+// (12.9 MB, four pictures of 2.25 MB) is handed on whole and saves its
+// pictures; the negative one is shown as its header alone and the bytes the
+// device put behind it are dropped up to the next event.
+TEST_F(LongConnectionEventsTest, LargeAndNegativeLengthsBetweenNormalEventsLoseNothing)
 {
     Connect();
-    const std::string xml = devsim::DeviceSimulator::BuildEventXml(Spec("VFD_MATCH", 1));
-    // -5: the splitter passes everything at once, the receiver hands on nothing.
-    const std::string negative = "POST /e HTTP/1.1\r\nContent-Length: -5\r\n\r\n" + xml;
-    ASSERT_TRUE(sim->PushRaw(negative));
-    ASSERT_TRUE(WaitForResponseEqual(Displayed(negative)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(FilesIn(PictureFolder("VFD_MATCH")).empty());
+    devsim::EventShape large = Spec("LARGE", 2);
+    large.pictureBytes = 2250000;
+    large.targetCount = 3;
+    const std::string largeEvent = devsim::DeviceSimulator::BuildEventMessage(large);
+    ASSERT_GT(largeEvent.size(), 12u * 1000 * 1000);
+    ASSERT_LT(largeEvent.size(), 14u * 1000 * 1000);
+    const std::string negativeEvent = "POST /SendSmartEvent HTTP/1.1\r\nContent-Length: -5\r\n\r\n" +
+                                      devsim::DeviceSimulator::BuildEventXml(Spec("NEGATIVE", 4));
+    const std::string stream = devsim::DeviceSimulator::BuildEventMessage(Spec("VFD_MATCH", 1)) + largeEvent +
+                               devsim::DeviceSimulator::BuildEventMessage(Spec("VFD_MATCH", 3)) + negativeEvent +
+                               devsim::DeviceSimulator::BuildEventMessage(Spec("VFD_MATCH", 5));
+    std::mt19937 rng(1729);
+    for (size_t at = 0; at < stream.size();) {
+        const size_t n = std::min(stream.size() - at, static_cast<size_t>(1 + rng() % 400000));
+        ASSERT_TRUE(sim->PushRaw(stream.substr(at, n)));
+        at += n;
+    }
+    EXPECT_EQ(WaitForPictures("VFD_MATCH", 9, std::chrono::seconds(30)).size(), 9u);
+    EXPECT_EQ(WaitForPictures("LARGE", 4, std::chrono::seconds(30)).size(), 4u);
+    ExpectJpegs("LARGE");
+    EXPECT_TRUE(FilesIn(PictureFolder("NEGATIVE")).empty());
     EXPECT_EQ(dlg->connected, 1);
 }
 

@@ -1,10 +1,10 @@
 // The splitter against a plain model of its framing rules, on random streams
 // full of odd headers (no length, a lower-case name, zero, negative, huge or
 // overlong lengths, the tunnelled type, the name inside another line, NUL
-// bytes before the header end) cut into random feeds. The splitter reserves
-// room ahead, hands blocks over and remembers where its header search got
-// to; none of that may change what it queues, what stays pending or when it
-// reports itself idle.
+// bytes before the header end, junk before the next head) cut into random
+// feeds. The splitter reserves room ahead, hands blocks over and remembers
+// where its header search got to; none of that may change what it queues,
+// what stays pending or when it reports itself idle.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -23,19 +23,21 @@ namespace {
 // searches from the start every time.
 class SplitterModel {
 public:
-    void Feed(const std::string& bytes)
+    void Feed(std::string bytes)
     {
-        pending += bytes;
+        const size_t skipped = std::min<uint64_t>(skip, bytes.size());
+        skip -= skipped;
+        pending += bytes.substr(skipped);
         while (ExtractOne() && !pending.empty()) {
         }
     }
-    bool IsIdle() const { return contentLength > kLimit || pending.empty(); }
+    bool IsIdle() const { return passThrough || pending.empty(); }
 
     std::deque<std::string> queue;
     std::string pending;
 
 private:
-    static constexpr uint32_t kLimit = 0xA00000;
+    static constexpr long long kLimit = 64 * 1024 * 1024;
 
     // atoi, saturated at the int range instead of wrapping.
     static int ParseLength(const std::string& text)
@@ -59,6 +61,16 @@ private:
 
     bool ExtractOne()
     {
+        if (seeking) {
+            // Everything before the first "POST " or "HTTP/" goes.
+            const size_t head = std::min(pending.find("POST "), pending.find("HTTP/"));
+            if (head == std::string::npos) {
+                if (pending.size() > 4) pending.erase(0, pending.size() - 4);
+                return false;
+            }
+            pending.erase(0, head);
+            seeking = false;
+        }
         // The header end is searched for in the text up to its first NUL.
         const std::string text = pending.substr(0, pending.find('\0'));
         const size_t end = text.find("\r\n\r\n");
@@ -72,20 +84,32 @@ private:
             return !pending.empty();
         }
         const size_t lineEnd = header.find("\r\n", name);
-        contentLength = static_cast<uint32_t>(ParseLength(header.substr(name + 15, lineEnd - (name + 15))));
-        if (header.find("application/x-rtsp-tunnelled") != std::string::npos) contentLength = 0x0FFFFFFF;
-
+        const long long length = ParseLength(header.substr(name + 15, lineEnd - (name + 15)));
+        passThrough = header.find("application/x-rtsp-tunnelled") != std::string::npos;
         const size_t body = pending.size() - headerLength;
-        if (contentLength > kLimit) {
+        if (passThrough) {
             Queue(pending.size());
             return true;
         }
-        if (contentLength > body) return false;
-        Queue(headerLength + contentLength);
+        if (length < 0) {
+            Queue(headerLength);
+            seeking = true;
+            return !pending.empty();
+        }
+        if (length > kLimit) {
+            const size_t held = std::min<size_t>(body, static_cast<size_t>(length));
+            skip = static_cast<uint64_t>(length) - held;
+            pending.erase(0, headerLength + held);
+            return !pending.empty();
+        }
+        if (static_cast<size_t>(length) > body) return false;
+        Queue(headerLength + static_cast<size_t>(length));
         return true;
     }
 
-    uint32_t contentLength = 0;
+    bool passThrough = false;
+    bool seeking = false;
+    uint64_t skip = 0;
 };
 
 // One random piece of a stream: mostly messages, some of them odd, some junk.
@@ -105,6 +129,7 @@ std::string RandomPiece(std::mt19937& rng)
     case 1: return start + "content-length: 3\r\n\r\n" + body(3);                     // not recognised
     case 2: return start + "Content-Length: 0\r\n\r\n";
     case 3: return start + "Content-Length: -5\r\n\r\n" + body(rng() % 20);
+    case 11: return start + "Content-Length: -1\r\n\r\nPOS HTTP POSTX";          // near-heads in junk
     case 4: return start + "Content-Length: 20000000\r\n\r\n" + body(rng() % 20);
     case 5: return start + "Content-Length: 99999999999999999999\r\n\r\n" + body(rng() % 20);
     case 6: return start + "Content-Type: application/x-rtsp-tunnelled\r\nContent-Length: 4\r\n\r\n" + body(4);

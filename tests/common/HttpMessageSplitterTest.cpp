@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -109,26 +110,69 @@ TEST(HttpMessageSplitter, HeaderOnlyMessages)
     EXPECT_TRUE(zero.IsIdle());
 }
 
-TEST(HttpMessageSplitter, OversizedOrNegativeLengthPassesOnEverythingAtOnce)
+// A negative length gives an empty body; whatever the sender put behind the
+// header is dropped up to the next message head, which is cut as usual.
+TEST(HttpMessageSplitter, NegativeLengthTakesAnEmptyBodyAndFindsTheNextHead)
 {
-    for (const char* length : {"-5", "20000000", "10485761", "99999999999999999999", "-99999999999999999999"}) {
-        HttpMessageSplitter splitter;
-        const std::string head = std::string("POST /e HTTP/1.1\r\nContent-Length: ") + length + "\r\n\r\n";
-        Feed(splitter, head + "part");
-        EXPECT_EQ(PopAll(splitter), std::vector<std::string>{head + "part"}) << length;
-        // The length sticks: idle although bytes are pending, until a sane header comes.
-        Feed(splitter, "more body bytes");
-        EXPECT_FALSE(splitter.HasMessages()) << length;
-        EXPECT_TRUE(splitter.IsIdle()) << length;
-        EXPECT_EQ(PendingBytes(splitter), "more body bytes") << length;
+    const std::string next = Message("<x/>");
+    for (const char* length : {"-5", "-1", "-99999999999999999999"}) {
+        for (const std::string junk : {"", "<?xml?><config>POS HTTP</config>", "\r\n"}) {
+            HttpMessageSplitter splitter;
+            const std::string head = std::string("POST /e HTTP/1.1\r\nContent-Length: ") + length + "\r\n\r\n";
+            const std::string stream = head + junk + next + "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+            for (char c : stream) Feed(splitter, std::string(1, c));   // every split point
+            EXPECT_EQ(PopAll(splitter), (std::vector<std::string>{head, next,
+                                                                  "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}))
+                << length << " " << junk;
+            EXPECT_TRUE(splitter.IsIdle());
+        }
     }
+}
+
+// Bodies above 10 MiB are taken whole up to 64 MiB: exactly the announced
+// bytes, and the next message is cut at its own header even when it arrives
+// in the same block as the end of the large body.
+TEST(HttpMessageSplitter, LargeBodyIsTakenExactlyAndTheNextMessageKept)
+{
+    std::mt19937 rng(17);
+    std::string body(13 * 1000 * 1000, 'b');
+    for (size_t i = 0; i < body.size(); i += 4099) body[i] = static_cast<char>('a' + rng() % 26);
+    const std::string large = Message(body);
+    const std::string small = Message("<small/>");
+    const std::string stream = small + large + small;
     HttpMessageSplitter splitter;
-    Feed(splitter, "POST / HTTP/1.1\r\nContent-Length: 20000000\r\n\r\nx");
-    PopAll(splitter);
-    Feed(splitter, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab");
-    EXPECT_FALSE(splitter.IsIdle());
-    Feed(splitter, "cd");
-    EXPECT_EQ(PopAll(splitter), std::vector<std::string>{"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd"});
+    std::vector<std::string> messages;
+    for (size_t at = 0; at < stream.size();) {
+        const size_t n = std::min(stream.size() - at, static_cast<size_t>(1 + rng() % 300000));
+        Feed(splitter, stream.substr(at, n));
+        at += n;
+        for (std::string& m : PopAll(splitter)) messages.push_back(std::move(m));
+    }
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], small);
+    EXPECT_TRUE(messages[1] == large) << messages[1].size() << " bytes instead of " << large.size();
+    EXPECT_EQ(messages[2], small);
+    EXPECT_TRUE(splitter.IsIdle());
+}
+
+// Above 64 MiB exactly the announced bytes are skipped and the stream goes on.
+TEST(HttpMessageSplitter, HugeBodyIsSkippedExactly)
+{
+    const size_t size = HttpMessageSplitter::kMaxAssembledBody + 1;
+    const std::string head = "POST /e HTTP/1.1\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+    const std::string block(1 << 20, 'z');
+    const std::string next = Message("<next/>");
+    HttpMessageSplitter splitter;
+    Feed(splitter, head + block.substr(0, 100));
+    size_t sent = 100;
+    while (sent + block.size() < size) {
+        Feed(splitter, block);
+        sent += block.size();
+        EXPECT_LE(splitter.Pending().length, 0) << "skipped bytes are not held";
+    }
+    Feed(splitter, block.substr(0, size - sent) + next);
+    EXPECT_EQ(PopAll(splitter), std::vector<std::string>{next});
+    EXPECT_TRUE(splitter.IsIdle());
 }
 
 TEST(HttpMessageSplitter, LengthAtTheLimitStillWaitsForTheBody)

@@ -210,6 +210,26 @@ TEST(IniFile, PerUserFolderIsCreatedOwnerOnly)
     EXPECT_EQ(kalvortest::FileMode(dir / "cfg/ZQR/user.ini"), 0600u);
 }
 
+// A home folder whose name is not UTF-8 (h\xE9 from a Latin-1 system): the
+// path reaches the file system as the same bytes, so saves land and read back.
+TEST(IniFile, PerUserFolderWithBytesThatAreNotUtf8)
+{
+    ScratchFolder dir;
+    const std::string home = dir / "h\xE9";
+    ASSERT_TRUE(std::filesystem::create_directory(home));
+    ScopedEnv xdg("XDG_CONFIG_HOME", home.c_str());
+    const CIniFile ini(L"user.ini", true, L"");
+    ASSERT_TRUE(ini.SetString(L"User", L"u\u00e9", L"CONFIG"));
+    ASSERT_TRUE(ini.SetString("IP", "10.0.0.1", "CONFIG"));
+    EXPECT_TRUE(ini.FileExists());
+    EXPECT_EQ(ReadFile(home + "/ZQR/user.ini"), "[CONFIG]\nUser=u\xC3\xA9\nIP=10.0.0.1\n");
+    EXPECT_EQ(ini.GetString(L"User", L"", L"CONFIG"), L"u\u00e9");
+    EXPECT_EQ(ini.GetString("IP", "", "CONFIG"), "10.0.0.1");
+    // The local override beside it is found too.
+    WriteFile(home + "/ZQR/user.local.ini", "[CONFIG]\nUser=local\n");
+    EXPECT_EQ(ini.GetString(L"User", L"", L"CONFIG"), L"local");
+}
+
 TEST(IniFile, PerUserFolderThatCannotBeMade)
 {
     ScratchFolder dir;

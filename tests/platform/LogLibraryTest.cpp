@@ -66,6 +66,46 @@ TEST(LogLibrary, MessagesCannotForgeLinesOrDriveTheTerminal)
         << entry;
 }
 
+// Characters beyond C0 that readers take as line ends, and bytes that are not
+// UTF-8, are escaped byte by byte; other non-ASCII text stays as it is.
+TEST(LogLibrary, UnicodeBreaksAndInvalidBytesAreEscaped)
+{
+    struct Case {
+        const char* message;
+        const char* logged;
+    } cases[] = {
+        {"a\xC2\x85" "b", "a\\xC2\\x85b"},                       // NEL
+        {"a\xC2\x80\xC2\x9F" "b", "a\\xC2\\x80\\xC2\\x9Fb"},     // C1 range ends
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\xE2\\x80\\xA8b\\xE2\\x80\\xA9"},
+        {"h\xE9t", "h\\xE9t"},                                   // not UTF-8
+        {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},   // overlong, surrogate
+        {"\xE2\x80", "\\xE2\\x80"},                               // cut short
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA0", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA0"},
+    };
+    for (const Case& c : cases) {
+        const std::string entry = kalvor::FileLogger::FormatEntry("f.cpp", 1, 1, "M", c.message);
+        EXPECT_NE(entry.find(std::string(" M: ") + c.logged + "\n"), std::string::npos) << entry;
+    }
+}
+
+// The limit holds during a run, not only when the log is opened.
+TEST(LogLibrary, LogIsRotatedWheneverItPassesTheLimit)
+{
+    ScratchFolder dir;
+    const std::string path = dir / "t.log";
+    {
+        kalvor::FileLogger logger(path, 1, 4096);
+        const std::string payload(200, 'x');
+        for (int i = 0; i < 200; ++i) logger.Write("f.cpp", i, 2, "W", "%d %s", i, payload.c_str());
+    }
+    const std::string current = ReadFile(path), previous = ReadFile(path + ".1");
+    EXPECT_LE(current.size(), 4096u + 512u);
+    EXPECT_GT(previous.size(), 4096u);
+    EXPECT_LE(previous.size(), 4096u + 512u);
+    // The last entry is in the current file.
+    EXPECT_NE(current.find(": 199 x"), std::string::npos);
+}
+
 TEST(LogLibrary, LongMessagesAreWhole)
 {
     ScratchFolder dir;
@@ -121,6 +161,22 @@ TEST(LogLibrary, ProcessLoggerTakesThresholdFromSettingsAndWritesBesideThem)
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_NE(ReadFile(folder + "/platform_tests.log").find("TRACE LogLibraryTest.cpp:"), std::string::npos);
+}
+
+// The local override wins for the level as for every other setting.
+TEST(LogLibrary, ProcessLoggerTakesThresholdFromTheLocalOverrideFirst)
+{
+    ScratchFolder dir;
+    const std::string folder = dir / "cfg/ZQR";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    kalvortest::WriteFile(folder + "/platform_tests.ini", "[LOG]\nLogLevel=3\n");
+    kalvortest::WriteFile(folder + "/platform_tests.local.ini", "[LOG]\nLogLevel=1\n");
+    EXPECT_EXIT(
+        {
+            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+            _exit(GetLogInstance()->GetLevel() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LogLibrary, ProcessLoggerDefaultsToWarnings)

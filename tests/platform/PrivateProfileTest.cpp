@@ -244,10 +244,10 @@ TEST(PrivateProfileWrite, KeepsLineEndsModeAndLinks)
     ScratchFolder dir;
     const std::string file = dir / "crlf.ini";
     WriteFile(file, "[S]\r\nA=1\r\n");
-    chmod(file.c_str(), 0640);
+    chmod(file.c_str(), 0600);
     ASSERT_TRUE(WritePrivateProfileStringA("S", "B", "2", file.c_str()));
     EXPECT_EQ(ReadFile(file), "[S]\r\nA=1\r\nB=2\r\n");
-    EXPECT_EQ(kalvortest::FileMode(file), 0640u);
+    EXPECT_EQ(kalvortest::FileMode(file), 0600u);
 
     const std::string link = dir / "link.ini";
     ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);

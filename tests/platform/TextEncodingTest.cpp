@@ -44,3 +44,15 @@ TEST(TextEncoding, CaseInsensitiveEqualityTable)
                  {"Ünï", "ünÏ", true},       {"Straße", "STRASSE", false}, {"a[", "A{", false}};
     for (const Case& c : cases) EXPECT_EQ(EqualsNoCaseUtf8(c.a, c.b), c.equal) << c.a << " " << c.b;
 }
+
+// Paths keep their bytes through wide text, whatever they are.
+TEST(TextEncoding, PathBytesSurviveTheWideForm)
+{
+    const std::string paths[] = {"", "/home/user/.config", "/home/h\xE9/x", "\xFF\xFE", "caf\xC3\xA9/\xE9\xC3",
+                                 "\xED\xB2\x80", "a\xC3", "\xF0\x9F\x98\x80/\x80"};
+    for (const std::string& path : paths) {
+        const std::wstring wide = kalvor::PathBytesToWide(path);
+        EXPECT_EQ(kalvor::WideToPathBytes(wide), path) << path;
+    }
+    EXPECT_EQ(kalvor::PathBytesToWide("caf\xC3\xA9"), L"caf\u00e9");   // text stays text
+}
