@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal
-# build, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, once more with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the tests of code shared between threads with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -113,7 +114,7 @@ ADAPTER_INFO Adapter(const std::string& name, const std::string& ip, const std::
     adapter.ipMask = mask;
     adapter.gateway = gateway;
     adapter.addressLength = static_cast<unsigned>(address.size());
-    std::memcpy(adapter.address, address.data(), address.size());
+    std::copy(address.begin(), address.end(), adapter.address);
     return adapter;
 }
 

@@ -64,7 +64,9 @@ TEST(NetworkAdapters, MatchTheInterfacesOfThisMachine)
         EXPECT_EQ(listed[name], address) << name;
     }
     for (const auto& [name, address] : listed) {
-        if (!expected.count(name)) EXPECT_EQ(address, "0.0.0.0") << name;
+        if (!expected.count(name)) {
+            EXPECT_EQ(address, "0.0.0.0") << name;
+        }
     }
 }
 
