@@ -70,7 +70,7 @@ bool PagesOf(void* address, std::size_t size, PageRange& range)
 {
     const std::uintptr_t page = PageSize();
     const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(address);
-    if (size > UINTPTR_MAX - begin - page) return false;
+    if (begin > UINTPTR_MAX - page || size > UINTPTR_MAX - page - begin) return false;
     range.start = begin & ~(page - 1);
     range.size = static_cast<std::size_t>(((begin + size + page - 1) & ~(page - 1)) - range.start);
     return true;

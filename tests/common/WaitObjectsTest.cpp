@@ -9,6 +9,7 @@
 #include "Event.h"
 #include "TimeInterval.h"
 #include "WaitObjects.h"
+#include "platform/Eventually.h"
 
 namespace {
 
@@ -16,16 +17,7 @@ static_assert(!std::is_copy_constructible<CEvent_PUB>::value && !std::is_copy_as
               "an event has one owner");
 static_assert(!std::is_copy_constructible<CSemaphore_PUB>::value, "a semaphore has one owner");
 
-template <typename Condition>
-bool Eventually(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using kalvortest::Eventually;
 
 TEST(Semaphore, CountsToOneOnly)
 {

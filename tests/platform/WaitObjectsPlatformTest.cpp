@@ -11,20 +11,11 @@
 #include "Handle.h"
 #include "Semaphore.h"
 #include "Thread.h"
+#include "platform/Eventually.h"
 
 namespace {
 
-// Yields until condition() holds; false when it did not within 20 s.
-template <typename Condition>
-bool Eventually(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using kalvortest::Eventually;
 
 TEST(Handles, ClosedAndUnknownHandlesFailWithoutTouchingAnything)
 {
