@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,43 @@ TEST(NetworkAdapters, DefaultGatewaysComeFromTheRouteTable)
     const std::map<std::string, std::string> expected = {{"eth0", "192.168.1.1"}, {"eth2", "192.168.1.254"}};
     EXPECT_EQ(DefaultGatewaysFromRouteTable(table), expected);
     EXPECT_TRUE(DefaultGatewaysFromRouteTable("").empty());
+}
+
+// Odd tables (random fields, missing columns, control bytes, overlong
+// numbers) are read without harm: only interfaces of the text come out, each
+// with a dotted address.
+TEST(NetworkAdapters, OddRouteTablesAreReadSafely)
+{
+    const std::vector<std::vector<std::string>> columns = {
+        {"eth0", "wlan0", std::string(300, 'n'), "e\x01", ""},
+        {"00000000", "0001A8C0", "0", "zz", ""},
+        {"0101A8C0", "FFFFFFFF", "FFFFFFFFFFFFFFFFFFFF", "-1", "0x", std::string(300, 'F'), ""},
+        {"0003", "0001", "0002", "3", "g", ""},
+        {"0\t0\t100\t00000000", "\x7f\xff", "", "\r"},
+    };
+    std::mt19937 random(12);
+    int found = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string table = "Iface\tDestination\tGateway\tFlags\n";
+        const int lines = static_cast<int>(random() % 6);
+        for (int line = 0; line < lines; ++line) {
+            for (const auto& choices : columns) {
+                table += choices[random() % choices.size()];
+                table += " \t"[random() % 2];
+            }
+            table += "\n\t"[random() % 4 == 0];
+        }
+        // Now and then a byte changed anywhere.
+        if (random() % 4 == 0) table[random() % table.size()] = static_cast<char>(random() % 256);
+        for (const auto& [name, gateway] : DefaultGatewaysFromRouteTable(table)) {
+            ++found;
+            EXPECT_FALSE(name.empty());
+            EXPECT_NE(table.find(name), std::string::npos) << name;
+            in_addr parsed{};
+            EXPECT_EQ(inet_pton(AF_INET, gateway.c_str(), &parsed), 1) << gateway;
+        }
+    }
+    EXPECT_GT(found, 100);  // the tables did hold default routes
 }
 
 // The first IPv4 address of every interface but loopback, as getifaddrs gives it.
