@@ -1,0 +1,6 @@
+#include "LastError.h"
+
+#include <cerrno>
+
+int GetLastError() { return errno; }
+void SetLastError(int code) { errno = code; }

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "Event.h"
+#include "TimeInterval.h"
+#include "WaitObjects.h"
+#include "platform/Eventually.h"
+
+namespace {
+
+static_assert(!std::is_copy_constructible<CEvent_PUB>::value && !std::is_copy_assignable<CEvent_PUB>::value,
+              "an event has one owner");
+static_assert(!std::is_copy_constructible<CSemaphore_PUB>::value, "a semaphore has one owner");
+
+using kalvortest::Eventually;
+
+TEST(Semaphore, CountsToOneOnly)
+{
+    CSemaphore_PUB semaphore;
+    EXPECT_TRUE(semaphore.Post());
+    EXPECT_FALSE(semaphore.Post());  // refused: the count stays 1
+    EXPECT_EQ(semaphore.Wait(), WAIT_OBJECT_0);
+    // The count is 0 now (the second Post was not kept), so a Post is taken again.
+    EXPECT_TRUE(semaphore.Post());
+    EXPECT_EQ(semaphore.Wait(), WAIT_OBJECT_0);
+}
+
+TEST(Semaphore, WaitBlocksUntilAPost)
+{
+    CSemaphore_PUB semaphore;
+    std::atomic<bool> passed{false};
+    std::thread waiter([&] {
+        semaphore.Wait();
+        passed = true;
+    });
+    EXPECT_FALSE(passed);
+    semaphore.Post();
+    waiter.join();
+    EXPECT_TRUE(passed);
+}
+
+TEST(Event, NothingWorksBeforeCreateOrAfterClose)
+{
+    CEvent_PUB event;
+    EXPECT_FALSE(event.Set());
+    EXPECT_FALSE(event.Pulse());
+    EXPECT_EQ(event.WaitAndReset(0), WAIT_FAILED);
+    EXPECT_FALSE(event.Close());
+    ASSERT_NE(event.Create(), nullptr);
+    EXPECT_TRUE(event.Close());
+    EXPECT_FALSE(event.Set());
+    EXPECT_EQ(event.WaitAndReset(0), WAIT_FAILED);
+}
+
+TEST(Event, WaitAndResetTakesASignalOnce)
+{
+    CEvent_PUB event;
+    const HANDLE handle = event.Create();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_TIMEOUT);  // created non-signalled
+    ASSERT_TRUE(event.Set());
+    EXPECT_TRUE(event.Set());
+    CTimeInterval interval;
+    interval.Start();
+    EXPECT_EQ(event.WaitAndReset(10000), WAIT_OBJECT_0);
+    EXPECT_LT(interval.ElapsedMs(), 5000);  // at once, not after the limit
+    EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_TIMEOUT);
+    interval.Start();
+    EXPECT_EQ(event.WaitAndReset(50), WAIT_TIMEOUT);
+    EXPECT_GE(interval.ElapsedMs(), 50);
+}
+
+TEST(Event, WaitAndResetReturnsWhenSetMeanwhile)
+{
+    CEvent_PUB event;
+    const HANDLE handle = event.Create();
+    std::thread setter([&] {
+        EXPECT_TRUE(Eventually([&] { return EventWaiterCount(handle) == 1; }));
+        event.Set();
+    });
+    EXPECT_EQ(event.WaitAndReset(INFINITE), WAIT_OBJECT_0);
+    setter.join();
+}
+
+// A Set that lands just as a short wait times out is never lost: either that
+// wait took it, or it is still there for the next one. The Sets are spread
+// over the time around the wait's limit.
+TEST(Event, ASetRacingATimeOutIsNeverLost)
+{
+    for (int round = 0; round < 1000; ++round) {
+        CEvent_PUB event;
+        event.Create();
+        DWORD result = WAIT_FAILED;
+        std::thread waiter([&] { result = event.WaitAndReset(1); });
+        const auto setAt = std::chrono::steady_clock::now() + std::chrono::microseconds(round * 37 % 1500);
+        while (std::chrono::steady_clock::now() < setAt) {
+        }
+        event.Set();
+        waiter.join();
+        ASSERT_NE(result, WAIT_FAILED);
+        const DWORD next = event.WaitAndReset(0);
+        if (result == WAIT_TIMEOUT)
+            ASSERT_EQ(next, WAIT_OBJECT_0) << "round " << round << ": the Set was lost";
+        else
+            ASSERT_EQ(next, WAIT_TIMEOUT) << "round " << round << ": one Set taken twice";
+    }
+}
+
+TEST(Event, PulseReleasesOnlyTheThreadsWaitingThen)
+{
+    CEvent_PUB event;
+    const HANDLE handle = event.Create();
+    std::atomic<int> released{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 2; ++i)
+        waiters.emplace_back([&] {
+            if (event.WaitAndReset(INFINITE) == WAIT_OBJECT_0) ++released;
+        });
+    ASSERT_TRUE(Eventually([&] { return EventWaiterCount(handle) == 2; }));
+    ASSERT_TRUE(event.Pulse());
+    for (auto& waiter : waiters) waiter.join();
+    EXPECT_EQ(released.load(), 2);
+    EXPECT_EQ(event.WaitAndReset(20), WAIT_TIMEOUT);  // left non-signalled
+}
+
+TEST(Event, CreateAgainAndDestructionCloseTheOpenEvent)
+{
+    HANDLE first = nullptr;
+    HANDLE second = nullptr;
+    {
+        CEvent_PUB event;
+        first = event.Create();
+        second = event.Create();
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(first, second);
+        EXPECT_FALSE(SetEvent(first));  // closed by the second Create
+        EXPECT_TRUE(SetEvent(second));
+    }
+    EXPECT_FALSE(SetEvent(second));  // closed when the object ended
+}
+
+}  // namespace
