@@ -131,6 +131,7 @@ int CXmlDocument::InsertNodeText(int parent, int& ref, NodeToken& desc)
     const bool empty = parent != 0 && p.startTagLength == p.length;
     const bool hollow = parent != 0 && p.length - p.startTagLength == p.endTagLength;
     const bool refNode = desc.length != 0;
+    const int entryStart = desc.start, entryRef = ref;
 
     // 1. Where the markup goes.
     if (refNode)
@@ -169,6 +170,16 @@ int CXmlDocument::InsertNodeText(int parent, int& ref, NodeToken& desc)
             ref = (Rec(ref).flags & ELEM_FIRST_CHILD) ? 0 : Rec(ref).prevSibling;
         else if (ref == 0 && !before && p.firstChild != 0)
             ref = Rec(p.firstChild).prevSibling;
+    }
+
+    // Markup put behind a node that its own delimiter did not end (a cut-off
+    // comment at the end of the text, a stray '<') would be read as part of it.
+    if (!empty && !replaceContent && !hollow &&
+        !JoinKeepsNodes(BoundaryAfter(parent, ref), desc.start, desc.text.c_str(), desc.text.size()))
+    {
+        desc.start = entryStart;
+        ref = entryRef;
+        return -1;
     }
 
     desc.length = static_cast<int>(desc.text.size());
@@ -268,6 +279,7 @@ bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
 {
     if (elements.capacity == 0 || !IsWritableElementName(name))
         return false;
+    flags &= ~EDIT_REPLACE_CONTENT;  // would drop the siblings without unlinking them
     const bool hasData = data != nullptr && data[0] != '\0';
     int parent, ref;
     NodeToken desc(flags);
@@ -321,10 +333,12 @@ bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
     if (static_cast<long long>(docText.size()) + markup.size() + 16 > textLimit)
         return false;
 
-    const int e = AllocElement();
     desc.kind = 0;
     desc.text.swap(markup);
     const int replaced = InsertNodeText(parent, ref, desc);
+    if (replaced < 0)
+        return false;
+    const int e = AllocElement();
     ElemRecord& r = Rec(e);
     r.start = desc.start;
     r.length = length;
@@ -428,6 +442,8 @@ bool CXmlDocument::SetDataAt(int pos, const char* data, int flags)
         return false;
     int ref = 0;
     const int replaced = InsertNodeText(pos, ref, desc);
+    if (replaced < 0)
+        return false;
     const int delta = static_cast<int>(desc.text.size()) - replaced;
     ShiftPositions(pos, delta, false);
     ElemRecord& r = Rec(pos);
