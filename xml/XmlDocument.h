@@ -396,6 +396,7 @@ private:
     void AttachElement(int parent, int after, int pos);
     bool SetNodeData(const char* data);
     bool HasAncestorNamed(int pos, const char* name) const;
+    bool HasStrayEndTagNamed(const char* name) const;
     // The name of an element's start tag as the parser reads it (up to white
     // space, '/' or '>').
     std::string TagNameAt(int pos) const;

@@ -275,6 +275,27 @@ bool CXmlDocument::HasAncestorNamed(int pos, const char* name) const
     return false;
 }
 
+// An end tag that matched nothing when the text was parsed would close a lone
+// start tag of its name put before it. Only a text parsed with errors has any.
+bool CXmlDocument::HasStrayEndTagNamed(const char* name) const
+{
+    if ((Rec(0).flags & ELEM_PARSE_ERROR) == 0)
+        return false;
+    const bool ignoreCase = (docFlags & DOC_CASE_INSENSITIVE) != 0;
+    const size_t n = std::strlen(name);
+    for (size_t at = docText.find("</"); at != std::string::npos; at = docText.find("</", at + 2))
+    {
+        const char* tag = docText.c_str() + at + 2;
+        size_t i = 0;
+        while (i < n && tag[i] != '\0' &&
+               (ignoreCase ? AsciiLower(tag[i]) == AsciiLower(name[i]) : tag[i] == name[i]))
+            ++i;
+        if (i == n && IsNameTerminator(static_cast<unsigned char>(tag[n])))
+            return true;
+    }
+    return false;
+}
+
 bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
 {
     if (elements.capacity == 0 || !IsWritableElementName(name))
@@ -299,7 +320,7 @@ bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
     }
     if ((flags & EDIT_NO_END_TAG) && hasData)
         return false;
-    if ((flags & EDIT_NO_END_TAG) && HasAncestorNamed(parent, name))
+    if ((flags & EDIT_NO_END_TAG) && (HasAncestorNamed(parent, name) || HasStrayEndTagNamed(name)))
         return false;
     const long long textLimit = static_cast<long long>(INT_MAX) / 2;
     const int n = static_cast<int>(std::strlen(name));
