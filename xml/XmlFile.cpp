@@ -98,9 +98,9 @@ int ReplaceFile(const std::string& path, const std::string& text, int mode)
 }
 
 // Devices and FIFOs are written where they are: nothing can be renamed over them.
-int WriteInPlace(const char* path, const std::string& text)
+int WriteInPlace(const char* path, const std::string& text, int extraFlags = 0)
 {
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | extraFlags);
     if (fd < 0)
         return errno;
     int error = WriteAll(fd, text);
@@ -188,7 +188,12 @@ bool WriteTextFile(const char* path, const std::string& text, std::string* resul
     if (::stat(target.c_str(), &info) == 0)
     {
         if (S_ISREG(info.st_mode))
+        {
             error = ReplaceFile(target, text, static_cast<int>(info.st_mode & 07777));
+            // A file that may be written in a folder that may not: in place, as before.
+            if ((error == EACCES || error == EPERM) && ::access(target.c_str(), W_OK) == 0)
+                error = WriteInPlace(target.c_str(), text, O_TRUNC);
+        }
         else
             error = WriteInPlace(target.c_str(), text);  // a folder fails here with its own text
     }
