@@ -307,10 +307,6 @@ public:
     bool ReplaceContent(const char* markup);
     bool SetAttributeAt(int pos, const char* name, const char* value);
     bool SetAttributeAt(int pos, const char* name, int value);
-    bool SetAttributeAt(int pos, const char* name, const std::string& value)
-    {
-        return SetAttributeAt(pos, name, value.c_str());
-    }
     bool DeleteElement();
     bool DeleteChildElement();
     bool DeleteNode();
@@ -393,6 +389,7 @@ private:
     void ShiftPositions(int pos, int delta, bool skipChildren);
     void ShiftAfterNode(int parent, int before, int delta);
     int InsertNodeText(int parent, int& ref, NodeToken& desc);
+    bool InsertionPlace(int flags, int& parent, int& ref, NodeToken& desc) const;
     void AttachElement(int parent, int after, int pos);
     bool SetNodeData(const char* data);
     bool HasAncestorNamed(int pos, const char* name) const;

@@ -296,14 +296,10 @@ bool CXmlDocument::HasStrayEndTagNamed(const char* name) const
     return false;
 }
 
-bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
+// Where an element or piece goes: under the main element after the child
+// (EDIT_CHILD), else under the parent after the main element or current node.
+bool CXmlDocument::InsertionPlace(int flags, int& parent, int& ref, NodeToken& desc) const
 {
-    if (elements.capacity == 0 || !IsWritableElementName(name))
-        return false;
-    flags &= ~EDIT_REPLACE_CONTENT;  // would drop the siblings without unlinking them
-    const bool hasData = data != nullptr && data[0] != '\0';
-    int parent, ref;
-    NodeToken desc(flags);
     if (flags & EDIT_CHILD)
     {
         if (mainPos == 0)
@@ -318,6 +314,19 @@ bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
         desc.start = nodeOffset;
         desc.length = nodeLength;
     }
+    return true;
+}
+
+bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
+{
+    if (elements.capacity == 0 || !IsWritableElementName(name))
+        return false;
+    flags &= ~EDIT_REPLACE_CONTENT;  // would drop the siblings without unlinking them
+    const bool hasData = data != nullptr && data[0] != '\0';
+    int parent, ref;
+    NodeToken desc(flags);
+    if (!InsertionPlace(flags, parent, ref, desc))
+        return false;
     if ((flags & EDIT_NO_END_TAG) && hasData)
         return false;
     if ((flags & EDIT_NO_END_TAG) && (HasAncestorNamed(parent, name) || HasStrayEndTagNamed(name)))

@@ -166,20 +166,8 @@ bool CXmlDocument::AddSubDocument(const char* markup, int flags)
     flags &= ~EDIT_REPLACE_CONTENT;
     int parent, ref;
     NodeToken desc(flags);
-    if (flags & EDIT_CHILD)
-    {
-        if (mainPos == 0)
-            return false;
-        parent = mainPos;
-        ref = childPos;
-    }
-    else
-    {
-        parent = parentPos;
-        ref = mainPos;
-        desc.start = nodeOffset;
-        desc.length = nodeLength;
-    }
+    if (!InsertionPlace(flags, parent, ref, desc))
+        return false;
     const std::string piece = markup;
     if (!Fits(docText.size(), piece.size()))
         return false;
