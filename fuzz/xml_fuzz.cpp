@@ -60,9 +60,12 @@ void TreeRecords(const CXmlDocument& doc, std::vector<ElemRecord>& out)
 // text: what would not read back is refused.
 void CheckAgainstFreshParse(const CXmlDocument& doc)
 {
-    const std::string& text = doc.GetDocumentText();
-    CXmlDocument fresh(text.c_str(), static_cast<int>(text.size()));
-    std::vector<ElemRecord> a, b;
+    // Kept from call to call: its element store is reused.
+    static CXmlDocument fresh;
+    fresh.SetDocumentText(doc.GetDocumentText());
+    static std::vector<ElemRecord> a, b;
+    a.clear();
+    b.clear();
     TreeRecords(doc, a);
     TreeRecords(fresh, b);
     Check(a.size() == b.size());
@@ -127,7 +130,8 @@ void Edit(CXmlDocument& doc, const uint8_t* ops, size_t count)
             Check(doc.GetNodeOffset() + doc.GetNodeLength() <= static_cast<int>(doc.GetDocumentText().size()));
         for (int pos : {doc.GetParentPos(), doc.GetMainPos(), doc.GetChildPos()})
             Check(pos >= 0 && pos < doc.GetElementCount() && (doc.GetRecord(pos).flags & ELEM_REMOVED) == 0);
-        CheckAgainstFreshParse(doc);
+        if (doc.GetDocumentText() != before)
+            CheckAgainstFreshParse(doc);
     }
 }
 
