@@ -388,6 +388,8 @@ private:
     void ReplaceText(int at, int count, const std::string& text);
     void ShiftPositions(int pos, int delta, bool skipChildren);
     void ShiftAfterNode(int parent, int before, int delta);
+    // Returns how many characters the splice replaced, or -1 when the markup
+    // would be read as part of the node before it (nothing changed then).
     int InsertNodeText(int parent, int& ref, NodeToken& desc);
     bool InsertionPlace(int flags, int& parent, int& ref, NodeToken& desc) const;
     void AttachElement(int parent, int after, int pos);
