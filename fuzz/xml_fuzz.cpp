@@ -24,6 +24,8 @@ void CheckRecords(const CXmlDocument& doc)
     for (int e = 1; e < doc.GetElementCount(); ++e)
     {
         const ElemRecord& r = doc.GetRecord(e);
+        if (r.flags & ELEM_REMOVED)
+            continue;  // removed records keep what they held
         Check(r.start >= 0 && r.startTagLength > 0 && r.endTagLength >= 0);
         Check(r.ContentLength() >= 0 && r.End() <= size);
         if (r.firstChild)
@@ -54,13 +56,16 @@ void TreeRecords(const CXmlDocument& doc, std::vector<ElemRecord>& out)
     }
 }
 
-// On a well-formed document, edits must leave an index that a fresh parse of
-// the text reproduces.
+// Edits must leave an index that a fresh parse of the text reproduces, on any
+// text: what would not read back is refused.
 void CheckAgainstFreshParse(const CXmlDocument& doc)
 {
-    const std::string& text = doc.GetDocumentText();
-    CXmlDocument fresh(text.c_str(), static_cast<int>(text.size()));
-    std::vector<ElemRecord> a, b;
+    // Kept from call to call: its element store is reused.
+    static CXmlDocument fresh;
+    fresh.SetDocumentText(doc.GetDocumentText());
+    static std::vector<ElemRecord> a, b;
+    a.clear();
+    b.clear();
     TreeRecords(doc, a);
     TreeRecords(fresh, b);
     Check(a.size() == b.size());
@@ -68,14 +73,20 @@ void CheckAgainstFreshParse(const CXmlDocument& doc)
     {
         Check(a[i].start == b[i].start && a[i].length == b[i].length);
         Check(a[i].startTagLength == b[i].startTagLength && a[i].endTagLength == b[i].endTagLength);
+        Check(a[i].Level() == b[i].Level());
     }
 }
 
 // Edits driven by the bytes of the input.
-void Edit(CXmlDocument& doc, const uint8_t* ops, size_t count, bool wellFormed)
+void Edit(CXmlDocument& doc, const uint8_t* ops, size_t count)
 {
     static const char* const names[] = {"a", "b", "item", "x:y"};
-    static const char* const data[] = {"", "v", "<&>'\"", "]]>", "--", "?>", " \r\n"};
+    static const char* const data[] = {"", "v", "<&>'\"", "]]>", "--", "?>", " \r\n", "x><y"};
+    static const char* const markups[] = {"<s/>", "<s a='1'>t<u/></s>", "<s/><t/>", "text", "<!-- c -->",
+                                          "<s>",  "</a>",               "<!-- x",   "<s a='", "<"};
+    static const int types[] = {XML_NODE_ELEMENT, XML_NODE_TEXT,    XML_NODE_WHITESPACE, XML_NODE_CDATA,
+                                XML_NODE_PI,      XML_NODE_COMMENT, XML_NODE_DOCTYPE,    XML_NODE_END_TAG};
+    static const char* const texts[] = {"a", "a-->b", "p?>q", "<!DOCTYPE d>", "x/", " ", "]]>", "<y/>"};
     for (size_t i = 0; i + 1 < count && i < 64; i += 2)
     {
         const uint8_t op = ops[i], arg = ops[i + 1];
@@ -87,21 +98,39 @@ void Edit(CXmlDocument& doc, const uint8_t* ops, size_t count, bool wellFormed)
         if (arg & 16) flags |= EDIT_INSERT_BEFORE;
         if (arg & 32) flags |= EDIT_CHILD;
         if (arg & 64) flags |= EDIT_KEEP_REFS | EDIT_ESCAPE_QUOTES;
-        switch (op % 8)
+        const char* d = data[(op >> 4) % 8];
+        const std::string before = doc.GetDocumentText();
+        bool changed = false, mayChangeWhenFalse = false;
+        switch (op % 16)
         {
         case 0: doc.FindElement(nullptr); break;
         case 1: doc.EnterElement(); break;
         case 2: doc.LeaveElement(); break;
         case 3: doc.SeekNode(arg % 3 == 0 ? 0 : 1 << (arg % 8)); break;
-        case 4:
-        case 5: doc.AddElement(names[arg % 4], data[(op >> 3) % 7], flags); break;
-        case 6: doc.SetElementData(data[(op >> 3) % 7], flags); break;
-        default: doc.SetDataAt(static_cast<int>(arg) % doc.GetElementCount(), data[(op >> 3) % 7], flags); break;
+        case 4: changed = doc.AddElement(names[arg % 4], d, flags); break;
+        case 5: changed = doc.SetElementData(d, flags); break;
+        case 6: changed = doc.SetDataAt(static_cast<int>(arg) % doc.GetElementCount(), d, flags); break;
+        case 7: changed = doc.AppendNode(types[arg % 8], texts[(op >> 4) % 8], flags); break;
+        case 8:
+            changed = doc.AddSubDocument(markups[(op >> 4) % 10], flags);
+            mayChangeWhenFalse = true;
+            break;
+        case 9: changed = doc.ReplaceContent(markups[(op >> 4) % 10]); break;
+        case 10: changed = doc.SetAttributeAt(doc.GetMainPos(), names[arg % 4], d); break;
+        case 11: changed = (arg & 1) ? doc.DeleteElement() : doc.DeleteChildElement(); break;
+        case 12: changed = doc.DeleteNode(); break;
+        case 13: (arg & 1) ? doc.SaveNamedPosition(names[arg % 4]) : doc.RestoreNamedPosition(names[arg % 4]); break;
+        case 14: changed = doc.SetBase64Attribute(names[arg % 4], d); break;
+        default: doc.FindChildElement(nullptr); break;
         }
+        if (!changed && !mayChangeWhenFalse)
+            Check(doc.GetDocumentText() == before);
         CheckRecords(doc);
         if (doc.GetNodeLength() != 0)
             Check(doc.GetNodeOffset() + doc.GetNodeLength() <= static_cast<int>(doc.GetDocumentText().size()));
-        if (wellFormed)
+        for (int pos : {doc.GetParentPos(), doc.GetMainPos(), doc.GetChildPos()})
+            Check(pos >= 0 && pos < doc.GetElementCount() && (doc.GetRecord(pos).flags & ELEM_REMOVED) == 0);
+        if (doc.GetDocumentText() != before)
             CheckAgainstFreshParse(doc);
     }
 }
@@ -197,6 +226,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The last bytes also drive a few edits (at most 64 bytes of them).
     const size_t opCount = size < 64 ? size : 64;
     CXmlDocument edited(text, static_cast<int>(size - opCount));
-    Edit(edited, data + size - opCount, opCount, edited.CheckWellFormed());
+    Edit(edited, data + size - opCount, opCount);
     return 0;
 }

@@ -102,6 +102,31 @@ struct ElemRecord
     int Level() const { return flags & ELEM_LEVEL_MASK; }
 };
 
+// One saved position: the name it was saved under, the element index and
+// which level of the cursor it held.
+struct NamedPosition
+{
+    std::string name;
+    int pos = 0;
+    int flags = 0;
+};
+
+// Named-position flags. Neither NP_MAIN nor NP_CHILD: the parent position.
+enum
+{
+    NP_MAIN = 1,
+    NP_CHILD = 2,
+    NP_USED = 4,  // the slot holds a saved position
+    NP_LAST = 8,  // the last slot of its bucket's array
+};
+
+// Seven buckets of slots; a bucket's array is empty until a name lands in it.
+struct NamedPositionTable
+{
+    static constexpr int kBuckets = 7;
+    std::vector<NamedPosition> buckets[kBuckets];
+};
+
 // The scanner's result record; also the insertion descriptor of the editor.
 struct NodeToken
 {
@@ -161,6 +186,11 @@ bool BuildNodeMarkup(std::string& out, int type, const char* text);
 void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, const char* from, size_t length);
 // Whether `name` can be written as a tag name that reads back as itself.
 bool IsWritableElementName(const char* name);
+// Raw file transfer. The result text is "<n> bytes" or the system's error text.
+// Reading takes regular files only and replaces `text` only after a whole read;
+// writing replaces a regular file through a new file renamed over it.
+bool ReadTextFile(const char* path, std::string& text, std::string* result);
+bool WriteTextFile(const char* path, const std::string& text, std::string* result);
 
 class CXmlDocument
 {
@@ -186,12 +216,32 @@ public:
     static constexpr int EDIT_CHILD = ::EDIT_CHILD;
     static constexpr int DOC_CASE_INSENSITIVE = ::DOC_CASE_INSENSITIVE;
 
-    // The document's Base64 coder; it holds no state.
+    // The document's Base64 coder (RFC 4648 alphabet, no line breaks) with
+    // the decimal and UTF-8 routines it shares; it holds no state.
     class CBase64Coder
     {
     public:
         CBase64Coder() = default;
         virtual ~CBase64Coder() = default;
+
+        // Replaces the text in buf by its Base64; buf needs room for
+        // 4 * ceil(n / 3) + 1 bytes.
+        void EncodeInPlace(char* buf) const;
+        // Decodes up to the NUL or the first '='; out needs strlen(text) + 1
+        // bytes. Returns the number of bytes written (a NUL follows them).
+        int Decode(const char* text, char* out) const;
+        static char DigitChar(uint8_t value);
+        // Writes the value truncated toward zero, saturated to 0..2147483647.
+        int NumberToDecimal(double value, char* buf) const;
+        void AppendDigits(int value, char* buf, int& count, int& scratch) const;
+        char* NumberToText(double value, char* buf) const;
+        static int Utf8LeadLength(uint8_t lead);
+        // Reads one sequence without looking past a NUL (missing bytes count as 0).
+        int ReadUtf8Char(const unsigned char* p, uint32_t& codePoint) const;
+        uint32_t Utf8CodePoint(const unsigned char* p) const;
+        // Appends src to the text in dst, writing every character of more than
+        // one byte as prefix, its decimal code point and suffix.
+        char* Utf8ToReferences(char* dst, const char* src, const char* prefix, const char* suffix) const;
     };
 
     // Parses the first `length` bytes of `text` (NULL = empty, -1 = up to the NUL).
@@ -250,6 +300,33 @@ public:
     bool SetElementData(const std::string& data, int flags);
     bool SetDataAt(int pos, const char* data, int flags);
     bool SetDataAt(int pos, int value);
+
+    // ---- nodes, sub-documents, attributes and removal ----
+    bool AppendNode(int type, const char* text, int flags);
+    bool AddSubDocument(const char* markup, int flags);
+    bool ReplaceContent(const char* markup);
+    bool SetAttributeAt(int pos, const char* name, const char* value);
+    bool SetAttributeAt(int pos, const char* name, int value);
+    bool DeleteElement();
+    bool DeleteChildElement();
+    bool DeleteNode();
+
+    // ---- Base64 in data and attributes ----
+    bool AddBase64Element(const char* name, const char* data, int unused = 0);
+    bool SetBase64Data(const char* data, int flags);
+    bool SetBase64Attribute(const char* name, const char* value);
+    std::string GetBase64Data() const;
+    std::string GetBase64Attribute(const std::string& name) const;
+
+    // ---- files ----
+    bool LoadFromFile(const char* path);
+    bool SaveToFile(const char* path);
+
+    // ---- named positions ----
+    bool SaveNamedPosition(const char* name);
+    bool RestoreNamedPosition(const char* name);
+    // Number of slots in the bucket array that `name` falls into (0 = none yet).
+    int GetNamedPositionBucketSize(const char* name) const;
 
     // ---- cursor and index inspection ----
     int GetParentPos() const { return parentPos; }
@@ -311,14 +388,36 @@ private:
     void ReplaceText(int at, int count, const std::string& text);
     void ShiftPositions(int pos, int delta, bool skipChildren);
     void ShiftAfterNode(int parent, int before, int delta);
+    // Returns how many characters the splice replaced, or -1 when the markup
+    // would be read as part of the node before it (nothing changed then).
     int InsertNodeText(int parent, int& ref, NodeToken& desc);
+    bool InsertionPlace(int flags, int& parent, int& ref, NodeToken& desc) const;
     void AttachElement(int parent, int after, int pos);
     bool SetNodeData(const char* data);
     bool HasAncestorNamed(int pos, const char* name) const;
+    bool HasStrayEndTagNamed(const char* name) const;
     // The name of an element's start tag as the parser reads it (up to white
     // space, '/' or '>').
     std::string TagNameAt(int pos) const;
     void MoveNodeAfterSplice(int at, int count, int delta);
+    // Whether text that starts with `follow` may be put right behind the node
+    // that ends at `at` (scanned from `from`, the end of an element or the
+    // start of a content) without that node reading on into it.
+    bool JoinKeepsNodes(int from, int at, const char* follow, size_t followLength) const;
+    int ScanEnd() const;
+
+    // nodes, sub-documents and removal (XmlNodes.cpp, XmlRemove.cpp)
+    int ParsePiece(int parent, const std::string& markup, int& temp, bool& clean);
+    void DropPiece(int temp);
+    int DetachElement(int pos);
+    int FreeSubtree(int pos);
+    int DeleteElementAt(int pos);
+    bool DeleteNodeAt(int parent, int& main, int& type, int& offset, int& length);
+    int BoundaryAfter(int parent, int prev) const;
+
+    // named positions (XmlPositions.cpp)
+    void PurgeNamedPositions();
+    void CopyNamedPositionsFrom(const CXmlDocument& other);
 
     std::string docText;
     std::string resultText;
@@ -332,6 +431,7 @@ private:
     int nodeOffset = 0;
     int nodeLength = 0;
     int docFlags = 0;
+    std::unique_ptr<NamedPositionTable> namedPositions;  // null until the first save
     ElemStore elements;
     // Block marks of a text just copied in, used by the parse that follows.
     std::vector<unsigned char> blockMarks;

@@ -131,6 +131,7 @@ int CXmlDocument::InsertNodeText(int parent, int& ref, NodeToken& desc)
     const bool empty = parent != 0 && p.startTagLength == p.length;
     const bool hollow = parent != 0 && p.length - p.startTagLength == p.endTagLength;
     const bool refNode = desc.length != 0;
+    const int entryStart = desc.start, entryRef = ref;
 
     // 1. Where the markup goes.
     if (refNode)
@@ -169,6 +170,16 @@ int CXmlDocument::InsertNodeText(int parent, int& ref, NodeToken& desc)
             ref = (Rec(ref).flags & ELEM_FIRST_CHILD) ? 0 : Rec(ref).prevSibling;
         else if (ref == 0 && !before && p.firstChild != 0)
             ref = Rec(p.firstChild).prevSibling;
+    }
+
+    // Markup put behind a node that its own delimiter did not end (a cut-off
+    // comment at the end of the text, a stray '<') would be read as part of it.
+    if (!empty && !replaceContent && !hollow &&
+        !JoinKeepsNodes(BoundaryAfter(parent, ref), desc.start, desc.text.c_str(), desc.text.size()))
+    {
+        desc.start = entryStart;
+        ref = entryRef;
+        return -1;
     }
 
     desc.length = static_cast<int>(desc.text.size());
@@ -264,13 +275,31 @@ bool CXmlDocument::HasAncestorNamed(int pos, const char* name) const
     return false;
 }
 
-bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
+// An end tag that matched nothing when the text was parsed would close a lone
+// start tag of its name put before it. Only a text parsed with errors has any.
+bool CXmlDocument::HasStrayEndTagNamed(const char* name) const
 {
-    if (elements.capacity == 0 || !IsWritableElementName(name))
+    if ((Rec(0).flags & ELEM_PARSE_ERROR) == 0)
         return false;
-    const bool hasData = data != nullptr && data[0] != '\0';
-    int parent, ref;
-    NodeToken desc(flags);
+    const bool ignoreCase = (docFlags & DOC_CASE_INSENSITIVE) != 0;
+    const size_t n = std::strlen(name);
+    for (size_t at = docText.find("</"); at != std::string::npos; at = docText.find("</", at + 2))
+    {
+        const char* tag = docText.c_str() + at + 2;
+        size_t i = 0;
+        while (i < n && tag[i] != '\0' &&
+               (ignoreCase ? AsciiLower(tag[i]) == AsciiLower(name[i]) : tag[i] == name[i]))
+            ++i;
+        if (i == n && IsNameTerminator(static_cast<unsigned char>(tag[n])))
+            return true;
+    }
+    return false;
+}
+
+// Where an element or piece goes: under the main element after the child
+// (EDIT_CHILD), else under the parent after the main element or current node.
+bool CXmlDocument::InsertionPlace(int flags, int& parent, int& ref, NodeToken& desc) const
+{
     if (flags & EDIT_CHILD)
     {
         if (mainPos == 0)
@@ -285,9 +314,22 @@ bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
         desc.start = nodeOffset;
         desc.length = nodeLength;
     }
+    return true;
+}
+
+bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
+{
+    if (elements.capacity == 0 || !IsWritableElementName(name))
+        return false;
+    flags &= ~EDIT_REPLACE_CONTENT;  // would drop the siblings without unlinking them
+    const bool hasData = data != nullptr && data[0] != '\0';
+    int parent, ref;
+    NodeToken desc(flags);
+    if (!InsertionPlace(flags, parent, ref, desc))
+        return false;
     if ((flags & EDIT_NO_END_TAG) && hasData)
         return false;
-    if ((flags & EDIT_NO_END_TAG) && HasAncestorNamed(parent, name))
+    if ((flags & EDIT_NO_END_TAG) && (HasAncestorNamed(parent, name) || HasStrayEndTagNamed(name)))
         return false;
     const long long textLimit = static_cast<long long>(INT_MAX) / 2;
     const int n = static_cast<int>(std::strlen(name));
@@ -321,10 +363,12 @@ bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
     if (static_cast<long long>(docText.size()) + markup.size() + 16 > textLimit)
         return false;
 
-    const int e = AllocElement();
     desc.kind = 0;
     desc.text.swap(markup);
     const int replaced = InsertNodeText(parent, ref, desc);
+    if (replaced < 0)
+        return false;
+    const int e = AllocElement();
     ElemRecord& r = Rec(e);
     r.start = desc.start;
     r.length = length;
@@ -428,6 +472,8 @@ bool CXmlDocument::SetDataAt(int pos, const char* data, int flags)
         return false;
     int ref = 0;
     const int replaced = InsertNodeText(pos, ref, desc);
+    if (replaced < 0)
+        return false;
     const int delta = static_cast<int>(desc.text.size()) - replaced;
     ShiftPositions(pos, delta, false);
     ElemRecord& r = Rec(pos);

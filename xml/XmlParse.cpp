@@ -84,6 +84,7 @@ CXmlDocument& CXmlDocument::operator=(const CXmlDocument& other)
     resultText = other.resultText;
     docFlags = other.docFlags;
     CopyStoreFrom(other);
+    CopyNamedPositionsFrom(other);
     return *this;
 }
 
@@ -105,6 +106,7 @@ CXmlDocument& CXmlDocument::operator=(CXmlDocument&& other)
     docFlags = other.docFlags;
     elements = other.elements;
     other.elements = ElemStore();
+    namedPositions = std::move(other.namedPositions);
     // The moved-from document stays usable: an empty, parsed document.
     other.docText.clear();
     other.SetDocumentText(nullptr, 0);
@@ -310,6 +312,7 @@ bool CXmlDocument::ParseDocument()
 {
     const std::string kept = resultText;
     SetPositions(0, 0, 0);
+    namedPositions.reset();
     nextUnused = 1;
     ReserveElements(static_cast<int>(docText.size() / 64 + 8));
     removedHead = 0;

@@ -274,16 +274,15 @@ TEST(XmlEdit, EmptiedNodeKeepsItsPlaceThroughLaterEdits)
     ExpectIndexMatchesFreshParse(doc);
 }
 
-TEST(XmlEdit, NodeInBrokenTextNeverCoversElements)
+TEST(XmlEdit, NothingIsAddedBehindAnUnterminatedComment)
 {
-    // The unterminated comment would swallow the element added behind it.
+    // The comment would read on over the element and the index would name an
+    // element that a reader never sees.
     CXmlDocument doc("<!-- open", -1);
-    ASSERT_TRUE(doc.AddElement("a", "x", EDIT_NO_BREAK));
-    doc.ResetMainPosition();
-    ASSERT_EQ(doc.SeekNode(0), XML_NODE_ERROR);
-    EXPECT_EQ(doc.GetNodeLength(), 9);
-    EXPECT_EQ(doc.SeekNode(0), XML_NODE_ELEMENT);
-    EXPECT_EQ(doc.GetElementData(), "x");
+    EXPECT_FALSE(doc.AddElement("a", "x", EDIT_NO_BREAK));
+    EXPECT_EQ(doc.GetDocumentText(), "<!-- open");
+    EXPECT_EQ(doc.GetElementCount(), 1);
+    ExpectIndexMatchesFreshParse(doc);
 }
 }  // namespace
 
