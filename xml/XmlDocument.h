@@ -75,11 +75,14 @@ enum
 };
 
 // Cursor flags: the current token is a quoted value; the scanner leaves the
-// names of start tags in nameStart/nameLength only (no copy into text).
+// names of start tags in nameStart/nameLength only (no copy into text); the
+// scanner leaves the message of a malformed node unformatted (see
+// MalformedMessage).
 enum
 {
     CURSOR_QUOTED = 0x8000,
     CURSOR_NAMES_BY_OFFSET = 0x10000,
+    CURSOR_DEFER_MESSAGES = 0x20000,
 };
 
 // One element of the index. The start-tag and end-tag lengths are kept in
@@ -112,6 +115,10 @@ struct NodeToken
     std::string text;
     int nameStart = 0;   // where the name of a start tag or target lies in the text
     int nameLength = 0;
+    // The message of a malformed node, unformatted: a format taking a word
+    // and the token's start.
+    const char* messageFormat = nullptr;
+    const char* messageWord = nullptr;
 
     NodeToken() = default;
     explicit NodeToken(int tokenFlags) : flags(tokenFlags) {}
@@ -151,6 +158,8 @@ struct TagCursor
 bool SkipWhitespace(const char* text, int& offset);
 bool ScanName(TagCursor& cursor);
 std::string TokenText(const TagCursor& cursor);
+// The message of the malformed node the token holds.
+std::string MalformedMessage(const NodeToken& token);
 bool LocateAttribute(TagCursor& cursor, const char* name, int n);
 std::string DecodeEntities(const char* text, int length);
 std::string EncodeEntities(const char* text, int flags);
@@ -294,6 +303,8 @@ private:
 
     // parse (XmlParse.cpp)
     bool ParseDocument();
+    bool ParseWholeText();
+    bool RefuseText(const char* why);
     int ParseElements(int parent, TagCursor& cursor);
     bool ReserveElements(int count);
     int AllocElement();

@@ -6,12 +6,14 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace
 {
 const char* const kTooLarge = "Document too large";
+const char* const kNoMemory = "Out of memory";  // short enough to need no allocation
 const int kMarkedCopyFrom = 256 * 1024;
 
 // Whether the end tag that is the cursor's token names the open element whose
@@ -238,48 +240,70 @@ bool CXmlDocument::SetDocumentText(const char* text)
 
 bool CXmlDocument::SetDocumentText(const char* text, int length)
 {
-    if (text == nullptr || length == 0)
-        docText.clear();
-    else if (length < 0)
+    try
     {
-        const size_t n = std::strlen(text);
-        if (n >= static_cast<size_t>(INT_MAX))
-        {
+        if (text == nullptr || length == 0)
             docText.clear();
-            ParseDocument();
-            resultText = kTooLarge;
-            return false;
+        else if (length < 0)
+        {
+            const size_t n = std::strlen(text);
+            if (n >= static_cast<size_t>(INT_MAX))
+                return RefuseText(kTooLarge);
+            docText.assign(text, n);
         }
-        docText.assign(text, n);
+        else if (length >= kMarkedCopyFrom)
+        {
+            // Long texts (pictures in Base64) are copied block by block and
+            // the blocks without markup marked, so that the parse need not
+            // read them again.
+            CopyWithBlockMarks(docText, blockMarks, text, static_cast<size_t>(length));
+            blockMarksReady = true;
+        }
+        else
+            docText.assign(text, static_cast<size_t>(length));
     }
-    else if (length >= kMarkedCopyFrom)
+    catch (const std::bad_alloc&)
     {
-        // Long texts (pictures in Base64) are copied block by block and the
-        // blocks without markup marked, so that the parse need not read them
-        // again.
-        CopyWithBlockMarks(docText, blockMarks, text, static_cast<size_t>(length));
-        blockMarksReady = true;
+        return RefuseText(kNoMemory);
     }
-    else
-        docText.assign(text, static_cast<size_t>(length));
     resultText.clear();
     return ParseDocument();
 }
 
+// Leaves the document empty, parsed, and saying why.
+bool CXmlDocument::RefuseText(const char* why)
+{
+    std::string().swap(docText);
+    blockMarksReady = false;
+    ParseDocument();
+    try
+    {
+        resultText = why;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    return false;
+}
+
 bool CXmlDocument::SetDocumentText(const std::string& text)
 {
-    return SetDocumentText(std::string(text));
+    std::string copy;
+    try
+    {
+        copy = text;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return RefuseText(kNoMemory);
+    }
+    return SetDocumentText(std::move(copy));
 }
 
 bool CXmlDocument::SetDocumentText(std::string&& text)
 {
     if (text.size() >= static_cast<size_t>(INT_MAX))
-    {
-        docText.clear();
-        ParseDocument();
-        resultText = kTooLarge;
-        return false;
-    }
+        return RefuseText(kTooLarge);
     docText = std::move(text);
     resultText.clear();
     return ParseDocument();
@@ -306,7 +330,50 @@ bool CXmlDocument::CheckWellFormed() const
     return Rec(doc.firstChild).nextSibling == 0;
 }
 
+// No allocation failure ends a parse in an exception: the text stays, the
+// index is left empty, and the result text says why.
 bool CXmlDocument::ParseDocument()
+{
+    try
+    {
+        return ParseWholeText();
+    }
+    catch (const std::bad_alloc&)
+    {
+        blockMarksReady = false;
+        SetPositions(0, 0, 0);
+        nextUnused = 1;
+        removedHead = 0;
+        if (elements.capacity == 0)
+        {
+            try
+            {
+                ReserveElements(8);
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
+        }
+        if (elements.capacity > 0)
+        {
+            std::memset(&Rec(0), 0, sizeof(ElemRecord));
+            Rec(0).length = static_cast<int>(docText.size());
+            Rec(0).flags = ELEM_PARSE_ERROR;
+        }
+        resultText.clear();
+        resultText.shrink_to_fit();
+        try
+        {
+            resultText = kNoMemory;
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+        return false;
+    }
+}
+
+bool CXmlDocument::ParseWholeText()
 {
     const std::string kept = resultText;
     SetPositions(0, 0, 0);
@@ -360,23 +427,22 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     std::vector<OpenElement> openStack;
     int depth = 0;
     const int savedFlags = cursor.flags;
-    // Beyond this depth stray end tags are looked up in an index of the open
-    // names instead of walking the stack; below the lower bound the walk is
-    // short and the index is dropped again.
-    const int kIndexFrom = 128, kIndexUntil = 64;
+    // From this depth on, stray end tags are looked up in an index of the open
+    // names instead of walking the stack. Once built, the index is kept up to
+    // date for the rest of the parse, so that depth swinging around the
+    // threshold never rebuilds it.
+    const int kIndexFrom = 128;
     OpenNameIndex openNames((cursor.flags & DOC_CASE_INSENSITIVE) != 0);
+    bool atEndOfText = false;
     auto popped = [&](int index) {
-        if (openNames.Active())
+        // At the end of the text nothing is looked up any more.
+        if (openNames.Active() && !atEndOfText)
         {
             const OpenElement& o = openStack[static_cast<size_t>(index)];
             openNames.Remove(cursor.text + o.nameStart, o.nameLength);
         }
     };
-    auto shrunk = [&]() {
-        if (openNames.Active() && depth < kIndexUntil)
-            openNames.SetActive(false);
-    };
-    cursor.flags |= CURSOR_NAMES_BY_OFFSET;
+    cursor.flags |= CURSOR_NAMES_BY_OFFSET | CURSOR_DEFER_MESSAGES;
     int open = parent;
     int first = 0;
     bool handedUp = false;
@@ -477,7 +543,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                     openNames.Add(cursor.text + entry.nameStart, entry.nameLength);
                 else if (depth >= kIndexFrom)
                 {
-                    openNames.SetActive(true);
+                    openNames.Activate();
                     for (int k = 0; k < depth; ++k)
                         openNames.Add(cursor.text + openStack[static_cast<size_t>(k)].nameStart,
                                       openStack[static_cast<size_t>(k)].nameLength);
@@ -486,17 +552,25 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         }
         else if (kind == SCAN_END_TAG)
         {
+            // The innermost open element is the usual match; the others are
+            // searched only when the index (if any) says one may match.
             int match = -1;
-            const bool mayMatch =
-                !openNames.Active() ||
-                openNames.MayMatch(cursor.text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
-            for (int k = mayMatch ? depth - 1 : -1; k >= 0; --k)
-                if (EndTagMatches(cursor, openStack[static_cast<size_t>(k)].nameStart,
-                                  openStack[static_cast<size_t>(k)].nameLength))
-                {
-                    match = k;
-                    break;
-                }
+            const int innermost = depth - 1;
+            if (innermost >= 0 && EndTagMatches(cursor, openStack[static_cast<size_t>(innermost)].nameStart,
+                                                openStack[static_cast<size_t>(innermost)].nameLength))
+                match = innermost;
+            else if (innermost > 0 &&
+                     (!openNames.Active() || openNames.MayMatch(cursor.text + cursor.tokenStart,
+                                                                cursor.tokenEnd - cursor.tokenStart + 1)))
+            {
+                for (int k = innermost - 1; k >= 0; --k)
+                    if (EndTagMatches(cursor, openStack[static_cast<size_t>(k)].nameStart,
+                                      openStack[static_cast<size_t>(k)].nameLength))
+                    {
+                        match = k;
+                        break;
+                    }
+            }
             if (match < 0)
             {
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
@@ -517,22 +591,21 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             popped(match);
             open = parentOf(match);
             depth = match;
-            shrunk();
         }
         else if (kind == SCAN_MALFORMED)
         {
             Rec(parent).flags |= ELEM_PARSE_ERROR;
             Rec(open).flags |= ELEM_CONTENT_ERROR;
             if (resultText.empty())
-                resultText = token.text;
+                resultText = MalformedMessage(token);
         }
         else if (kind == SCAN_END_OF_TEXT)
         {
             if (depth > 0)
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
+            atEndOfText = true;
             while (depth > 0)
                 closeUnended(true, 0);
-            shrunk();
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include "XmlText.h"
 
 #include <cstring>
+#include <vector>
 
 std::string CXmlDocument::SafeSubstr(long long offset, long long count) const
 {
@@ -180,6 +181,10 @@ std::string CXmlDocument::BuildElementPath(int pos) const
     std::string path;
     if (!IsElementPos(pos))
         return path;
+    // Pieces are gathered innermost first and joined once at the end, so
+    // that a deep element costs no more than its path's length.
+    std::vector<std::string> pieces;
+    size_t total = 0;
     for (int e = pos; e != 0; e = Rec(e).parent)
     {
         const std::string name = GetElementName(e);
@@ -194,8 +199,12 @@ std::string CXmlDocument::BuildElementPath(int pos) const
         std::string piece = "/" + name;
         if (k >= 2)
             piece += FormatText("[%d]", k);
-        path.insert(0, piece);
+        total += piece.size();
+        pieces.push_back(std::move(piece));
     }
+    path.reserve(total);
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+        path += *it;
     return path;
 }
 

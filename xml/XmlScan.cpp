@@ -118,9 +118,23 @@ int Finish(TagCursor& cursor, NodeToken& token, int last, int kind)
     return kind;
 }
 
+const char* const kUnterminatedFormat = "%s at offset %d unterminated";
+const char* const kIncorrectFormat = "Incorrect %s at offset %d";
+
+// The message of a malformed node. A parse keeps only its first message, so
+// the parser has it formatted only when it keeps it (a flood of malformed
+// nodes then costs no formatting).
+void SetMessage(const TagCursor& cursor, NodeToken& token, const char* format, const char* word)
+{
+    token.messageFormat = format;
+    token.messageWord = word;
+    if (!(cursor.flags & CURSOR_DEFER_MESSAGES))
+        token.text = MalformedMessage(token);
+}
+
 int Unterminated(TagCursor& cursor, NodeToken& token, int nulAt, const char* word)
 {
-    token.text = FormatText("%s at offset %d unterminated", word, token.start);
+    SetMessage(cursor, token, kUnterminatedFormat, word);
     return Finish(cursor, token, nulAt - 1, SCAN_MALFORMED);
 }
 
@@ -137,12 +151,12 @@ int Malformed(TagCursor& cursor, NodeToken& token, int from, const char* what)
             break;
         if (c == '>')
         {
-            token.text = FormatText("Incorrect %s at offset %d", what, token.start);
+            SetMessage(cursor, token, kIncorrectFormat, what);
             return Finish(cursor, token, p, SCAN_MALFORMED);
         }
         if (c == '<' && p > token.start)
         {
-            token.text = FormatText("Incorrect %s at offset %d", what, token.start);
+            SetMessage(cursor, token, kIncorrectFormat, what);
             return Finish(cursor, token, p - 1, SCAN_MALFORMED);
         }
         ++p;
@@ -269,6 +283,8 @@ int ScanDeclaration(TagCursor& cursor, NodeToken& token, int from)
 // A document type declaration with its internal subset: inner declarations,
 // comments and processing instructions are passed over by their own
 // delimiters; the first '>' outside all of them and outside quotes ends it.
+// Quotes count in every inner construct but comments and processing
+// instructions, so <!DOCTYPE r [<x a='>'>]> ends at its last '>'.
 int ScanDoctype(TagCursor& cursor, NodeToken& token)
 {
     enum Inner { NONE, COMMENT, PI, DECL, BAD };
@@ -330,7 +346,15 @@ int ScanDoctype(TagCursor& cursor, NodeToken& token)
                 inner = NONE;
             break;
         case BAD:
-            if (c == '>')
+            // Quotes are honoured here as in the start tag this looks like.
+            if (quote)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
                 inner = NONE;
             else if (c == '<' && p > innerStart)
             {
@@ -393,6 +417,13 @@ int ScanBang(TagCursor& cursor, NodeToken& token)
     return Malformed(cursor, token, s + 2, "! tag");
 }
 }  // namespace
+
+std::string MalformedMessage(const NodeToken& token)
+{
+    if (token.messageFormat == nullptr)
+        return std::string();
+    return FormatText(token.messageFormat, token.messageWord, token.start);
+}
 
 int CXmlDocument::ScanNode(TagCursor& cursor, NodeToken& token)
 {
