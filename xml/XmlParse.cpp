@@ -427,10 +427,11 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     std::vector<OpenElement> openStack;
     int depth = 0;
     const int savedFlags = cursor.flags;
-    // From this depth on, stray end tags are looked up in an index of the open
-    // names instead of walking the stack. Once built, the index is kept up to
-    // date for the rest of the parse, so that depth swinging around the
-    // threshold never rebuilds it.
+    // From this depth on, end tags that do not close the innermost element
+    // are looked up in an index of the open names instead of walking the
+    // stack. The index is built at the first such end tag (well-formed text
+    // never needs it) and then kept up to date for the rest of the parse, so
+    // that depth swinging around the threshold never rebuilds it.
     const int kIndexFrom = 128;
     OpenNameIndex openNames((cursor.flags & DOC_CASE_INSENSITIVE) != 0);
     bool atEndOfText = false;
@@ -541,13 +542,6 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 open = e;
                 if (openNames.Active())
                     openNames.Add(cursor.text + entry.nameStart, entry.nameLength);
-                else if (depth >= kIndexFrom)
-                {
-                    openNames.Activate();
-                    for (int k = 0; k < depth; ++k)
-                        openNames.Add(cursor.text + openStack[static_cast<size_t>(k)].nameStart,
-                                      openStack[static_cast<size_t>(k)].nameLength);
-                }
             }
         }
         else if (kind == SCAN_END_TAG)
@@ -559,11 +553,19 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             if (innermost >= 0 && EndTagMatches(cursor, openStack[static_cast<size_t>(innermost)].nameStart,
                                                 openStack[static_cast<size_t>(innermost)].nameLength))
                 match = innermost;
-            else if (innermost > 0 &&
-                     (!openNames.Active() || openNames.MayMatch(cursor.text + cursor.tokenStart,
-                                                                cursor.tokenEnd - cursor.tokenStart + 1)))
+            else if (innermost > 0)
             {
-                for (int k = innermost - 1; k >= 0; --k)
+                if (!openNames.Active() && depth >= kIndexFrom)
+                {
+                    openNames.Activate();
+                    for (int k = 0; k < depth; ++k)
+                        openNames.Add(cursor.text + openStack[static_cast<size_t>(k)].nameStart,
+                                      openStack[static_cast<size_t>(k)].nameLength);
+                }
+                const bool mayMatch =
+                    !openNames.Active() ||
+                    openNames.MayMatch(cursor.text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
+                for (int k = mayMatch ? innermost - 1 : -1; k >= 0; --k)
                     if (EndTagMatches(cursor, openStack[static_cast<size_t>(k)].nameStart,
                                       openStack[static_cast<size_t>(k)].nameLength))
                     {
