@@ -1,156 +1,192 @@
-// Counts, by every end-tag name that would close them, the elements a parse
-// holds open. With deep nesting it lets the parser answer "no open element
-// matches this end tag" without walking the whole stack, so that a flood of
-// stray end tags under thousands of open elements stays linear.
+// The names of the elements a parse holds open, in a compressed trie whose
+// edges are ranges of the parsed text. With deep nesting it lets the parser
+// answer "no open element matches this end tag" without walking the whole
+// stack, so that a flood of stray end tags under thousands of open elements
+// stays linear.
 //
 // An end tag T closes an open element N when T is N itself or the part of N
-// before one of "=[]" (a name never holds a blank or '/'). Every such part is
-// a key of N. Keys are kept as 61-bit polynomial hashes with a base drawn once
-// per process, in one flat table: a name costs one pass over its bytes and one
-// fixed-size entry per key, however long it is and however many keys it has.
-// A hash that collides only makes the parser walk its stack, which gives the
-// right answer anyway.
+// before one of "=[]" (a name never holds a blank or '/'). Adding a name costs
+// one walk down the trie comparing its characters with the edges on the way,
+// removing it the same walk again, and nothing is copied: however long a name
+// and however many of "=[]" it holds, its cost is bounded by its length.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "XmlText.h"
 
-class OpenNameIndex
+class OpenNameTrie
 {
 public:
-    explicit OpenNameIndex(bool foldCase) : ignoreCase(foldCase), base(Base()) {}
-
-    bool Active() const { return active; }
-    void Activate() { active = true; }
-
-    void Add(const char* name, int length) { Adjust(name, length, +1); }
-    void Remove(const char* name, int length) { Adjust(name, length, -1); }
-
-    bool MayMatch(const char* token, int length) const
+    OpenNameTrie(const char* text, bool foldCase) : base(text), ignoreCase(foldCase)
     {
-        if (keys.empty())
-            return false;
-        uint64_t h = 0;
-        for (int i = 0; i < length; ++i)
-            h = Step(h, Folded(token[i]));
-        const size_t at = Find(Key(h));
-        return keys[at] != 0 && counts[at] > 0;
+        nodes.push_back(Node{0, 0, 0, 0});
+    }
+
+    // Names and end tags are given as offsets into the text.
+    void Add(int start, int length) { Walk(start, length, +1); }
+    void Remove(int start, int length) { Walk(start, length, -1); }
+
+    // Whether some open name N is T itself or continues after T with one of
+    // "=[]".
+    bool MayMatch(int start, int length) const
+    {
+        int node = 0;
+        int i = 0;
+        for (;;)
+        {
+            if (i == length)
+            {
+                if (nodes[static_cast<size_t>(node)].terminal > 0)
+                    return true;
+                for (char s : {'=', '[', ']'})
+                {
+                    const int c = Child(node, static_cast<unsigned char>(s));
+                    if (c != 0 && nodes[static_cast<size_t>(c)].through > 0)
+                        return true;
+                }
+                return false;
+            }
+            const int child = Child(node, Folded(base[start + i]));
+            if (child == 0 || nodes[static_cast<size_t>(child)].through == 0)
+                return false;
+            const Node& n = nodes[static_cast<size_t>(child)];
+            const int rest = length - i;
+            const int want = rest < n.edgeLength ? rest : n.edgeLength;
+            if (Common(n.edgeStart, start + i, want) < want)
+                return false;
+            if (rest < n.edgeLength)
+                return IsSeparator(base[n.edgeStart + rest]);
+            node = child;
+            i += n.edgeLength;
+        }
     }
 
 private:
-    static constexpr uint64_t kPrime = (uint64_t(1) << 61) - 1;
-
-    static uint64_t MulMod(uint64_t a, uint64_t b)
+    struct Node
     {
-#if defined(__SIZEOF_INT128__)
-        const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
-        const uint64_t r = (static_cast<uint64_t>(p) & kPrime) + static_cast<uint64_t>(p >> 61);
-        return r >= kPrime ? r - kPrime : r;
-#else
-        // Plain double-and-add; both factors are below 2^61.
-        uint64_t r = 0;
-        for (; b != 0; b >>= 1)
+        int edgeStart;   // the edge into the node: base[edgeStart, edgeStart + edgeLength)
+        int edgeLength;
+        int terminal;    // open names that end at the node
+        int through;     // open names that end at or pass through the node
+    };
+
+    static bool IsSeparator(char c) { return c == '=' || c == '[' || c == ']'; }
+    unsigned char Folded(char c) const { return static_cast<unsigned char>(ignoreCase ? AsciiLower(c) : c); }
+
+    // Length of the common beginning of base[a, a + n) and base[b, b + n).
+    int Common(int a, int b, int n) const
+    {
+        int k = 0;
+        while (k < n && Folded(base[a + k]) == Folded(base[b + k]))
+            ++k;
+        return k;
+    }
+
+    void Walk(int start, int length, int by)
+    {
+        int node = 0;
+        int i = 0;
+        for (;;)
         {
-            if (b & 1)
-                r = r + a >= kPrime ? r + a - kPrime : r + a;
-            a = a + a >= kPrime ? a + a - kPrime : a + a;
+            if (i == length)
+            {
+                nodes[static_cast<size_t>(node)].terminal += by;
+                return;
+            }
+            const unsigned char c = Folded(base[start + i]);
+            int child = Child(node, c);
+            if (child == 0)
+            {
+                // Only an addition gets here: a removed name is in the trie.
+                child = NewNode(start + i, length - i);
+                SetChild(node, c, child);
+                nodes[static_cast<size_t>(child)].through = 1;
+                nodes[static_cast<size_t>(child)].terminal = 1;
+                return;
+            }
+            const int edgeLength = nodes[static_cast<size_t>(child)].edgeLength;
+            const int rest = length - i;
+            const int want = rest < edgeLength ? rest : edgeLength;
+            const int same = Common(nodes[static_cast<size_t>(child)].edgeStart, start + i, want);
+            if (same < edgeLength)
+            {
+                // The name leaves (or ends inside) the edge: split it there.
+                const int edgeStart = nodes[static_cast<size_t>(child)].edgeStart;
+                const int middle = NewNode(edgeStart, same);
+                nodes[static_cast<size_t>(middle)].through = nodes[static_cast<size_t>(child)].through;
+                nodes[static_cast<size_t>(child)].edgeStart = edgeStart + same;
+                nodes[static_cast<size_t>(child)].edgeLength = edgeLength - same;
+                SetChild(node, c, middle);
+                SetChild(middle, Folded(base[edgeStart + same]), child);
+                child = middle;
+            }
+            nodes[static_cast<size_t>(child)].through += by;
+            node = child;
+            i += same;
         }
-        return r;
-#endif
     }
 
-    // Drawn once per process, so that no text can be made to collide on purpose.
-    static uint64_t Base()
+    int NewNode(int edgeStart, int edgeLength)
     {
-        static const uint64_t value = [] {
-            uint64_t seed = 0;
-            try
-            {
-                std::random_device device;
-                seed = (static_cast<uint64_t>(device()) << 32) ^ device();
-            }
-            catch (...)
-            {
-            }
-            seed ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-            seed ^= reinterpret_cast<uintptr_t>(&seed);
-            return (seed % (kPrime - (uint64_t(1) << 20))) + (uint64_t(1) << 20);
-        }();
-        return value;
+        nodes.push_back(Node{edgeStart, edgeLength, 0, 0});
+        return static_cast<int>(nodes.size()) - 1;
     }
 
-    unsigned char Folded(char c) const
-    {
-        return static_cast<unsigned char>(ignoreCase ? AsciiLower(c) : c);
-    }
-    uint64_t Step(uint64_t h, unsigned char c) const
-    {
-        const uint64_t r = MulMod(h, base) + c + 1;
-        return r >= kPrime ? r - kPrime : r;
-    }
-    // 0 marks a free slot, so no key is 0.
-    static uint64_t Key(uint64_t h) { return h + 1; }
+    // Children by (node, first character of their edge), in one flat table.
+    static uint64_t Key(int node, unsigned char c) { return ((static_cast<uint64_t>(node) << 8) | c) + 1; }
 
-    size_t Find(uint64_t key) const
+    size_t Slot(uint64_t key) const
     {
         const size_t mask = keys.size() - 1;
-        size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 24) & mask;
         while (keys[at] != 0 && keys[at] != key)
             at = (at + 1) & mask;
         return at;
     }
 
-    void Count(uint64_t key, int by)
+    int Child(int node, unsigned char c) const
     {
-        if (used * 4 + 4 > keys.size() * 3)
+        if (keys.empty())
+            return 0;
+        const size_t at = Slot(Key(node, c));
+        return keys[at] != 0 ? values[at] : 0;
+    }
+
+    void SetChild(int node, unsigned char c, int child)
+    {
+        if (used * 2 + 2 > keys.size())
             Grow();
-        const size_t at = Find(key);
+        const uint64_t key = Key(node, c);
+        const size_t at = Slot(key);
         if (keys[at] == 0)
         {
             keys[at] = key;
             ++used;
         }
-        // A key whose count drops to 0 keeps its slot: the table only ever
-        // holds keys of names this parse has seen.
-        counts[at] = static_cast<uint32_t>(static_cast<int64_t>(counts[at]) + by);
+        values[at] = child;
     }
 
     void Grow()
     {
         std::vector<uint64_t> oldKeys(keys.empty() ? 64 : keys.size() * 2, 0);
-        std::vector<uint32_t> oldCounts(oldKeys.size(), 0);
+        std::vector<int> oldValues(oldKeys.size(), 0);
         oldKeys.swap(keys);
-        oldCounts.swap(counts);
+        oldValues.swap(values);
         for (size_t i = 0; i < oldKeys.size(); ++i)
             if (oldKeys[i] != 0)
             {
-                const size_t at = Find(oldKeys[i]);
+                const size_t at = Slot(oldKeys[i]);
                 keys[at] = oldKeys[i];
-                counts[at] = oldCounts[i];
+                values[at] = oldValues[i];
             }
     }
 
-    void Adjust(const char* text, int length, int by)
-    {
-        uint64_t h = 0;
-        for (int i = 0; i < length; ++i)
-        {
-            const char c = text[i];
-            if (c == '=' || c == '[' || c == ']')
-                Count(Key(h), by);
-            h = Step(h, Folded(c));
-        }
-        Count(Key(h), by);
-    }
-
-    std::vector<uint64_t> keys;
-    std::vector<uint32_t> counts;
-    size_t used = 0;
+    const char* base;
     bool ignoreCase;
-    bool active = false;
-    uint64_t base;
+    std::vector<Node> nodes;
+    std::vector<uint64_t> keys;
+    std::vector<int> values;
+    size_t used = 0;
 };

@@ -428,19 +428,20 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     int depth = 0;
     const int savedFlags = cursor.flags;
     // From this depth on, end tags that do not close the innermost element
-    // are looked up in an index of the open names instead of walking the
-    // stack. The index is built at the first such end tag (well-formed text
-    // never needs it) and then kept up to date for the rest of the parse, so
-    // that depth swinging around the threshold never rebuilds it.
+    // are looked up in a trie of the open names instead of walking the stack.
+    // Open elements enter the trie only when such an end tag comes (the
+    // bottom `indexed` entries of the stack are in it), each at most once
+    // while it stays open: well-formed text never builds it, and depth
+    // swinging around the threshold never builds it again.
     const int kIndexFrom = 128;
-    OpenNameIndex openNames((cursor.flags & DOC_CASE_INSENSITIVE) != 0);
-    bool atEndOfText = false;
+    OpenNameTrie openNames(cursor.text, (cursor.flags & DOC_CASE_INSENSITIVE) != 0);
+    int indexed = 0;
     auto popped = [&](int index) {
-        // At the end of the text nothing is looked up any more.
-        if (openNames.Active() && !atEndOfText)
+        if (index < indexed)
         {
             const OpenElement& o = openStack[static_cast<size_t>(index)];
-            openNames.Remove(cursor.text + o.nameStart, o.nameLength);
+            openNames.Remove(o.nameStart, o.nameLength);
+            indexed = index;
         }
     };
     cursor.flags |= CURSOR_NAMES_BY_OFFSET | CURSOR_DEFER_MESSAGES;
@@ -540,8 +541,6 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                     openStack[static_cast<size_t>(depth)] = entry;
                 ++depth;
                 open = e;
-                if (openNames.Active())
-                    openNames.Add(cursor.text + entry.nameStart, entry.nameLength);
             }
         }
         else if (kind == SCAN_END_TAG)
@@ -555,16 +554,14 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 match = innermost;
             else if (innermost > 0)
             {
-                if (!openNames.Active() && depth >= kIndexFrom)
+                bool mayMatch = true;
+                if (depth >= kIndexFrom)
                 {
-                    openNames.Activate();
-                    for (int k = 0; k < depth; ++k)
-                        openNames.Add(cursor.text + openStack[static_cast<size_t>(k)].nameStart,
-                                      openStack[static_cast<size_t>(k)].nameLength);
+                    for (; indexed < depth; ++indexed)
+                        openNames.Add(openStack[static_cast<size_t>(indexed)].nameStart,
+                                      openStack[static_cast<size_t>(indexed)].nameLength);
+                    mayMatch = openNames.MayMatch(cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
                 }
-                const bool mayMatch =
-                    !openNames.Active() ||
-                    openNames.MayMatch(cursor.text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
                 for (int k = mayMatch ? innermost - 1 : -1; k >= 0; --k)
                     if (EndTagMatches(cursor, openStack[static_cast<size_t>(k)].nameStart,
                                       openStack[static_cast<size_t>(k)].nameLength))
@@ -605,7 +602,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         {
             if (depth > 0)
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
-            atEndOfText = true;
+            indexed = 0;  // nothing is looked up any more
             while (depth > 0)
                 closeUnended(true, 0);
             break;
