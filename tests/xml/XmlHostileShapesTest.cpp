@@ -182,3 +182,28 @@ TEST(XmlHostileShapes, QuotedGreaterThanInsideTheInternalSubset)
     }
 }
 }  // namespace
+
+namespace
+{
+// Siblings count when the element's name names them: a name up to one of
+// "=[]" counts, letter case only with DOC_CASE_INSENSITIVE.
+TEST(XmlHostileShapes, PathCountsTheSiblingsTheNameNames)
+{
+    const char* text = "<r><a/><a[1]/><a=b/><A/><a/></r>";
+    struct Case
+    {
+        int flags;
+        int pos;
+        const char* path;
+    };
+    const Case cases[] = {{0, 6, "/r/a[3]"}, {0, 3, "/r/a[1][2]"}, {0, 4, "/r/a[2]"}, {0, 5, "/r/A"},
+                          {DOC_CASE_INSENSITIVE, 6, "/r/a[4]"}, {DOC_CASE_INSENSITIVE, 5, "/r/A[3]"}};
+    for (const Case& c : cases)
+    {
+        CXmlDocument doc;
+        doc.SetDocFlags(c.flags);
+        doc.SetDocumentText(text, -1);
+        EXPECT_EQ(doc.BuildElementPath(c.pos), c.path) << c.pos << " flags " << c.flags;
+    }
+}
+}  // namespace
