@@ -274,6 +274,9 @@ public:
 
     // Scans one node from the cursor's `next`; returns a SCAN_* value or a node type.
     static int ScanNode(TagCursor& cursor, NodeToken& token);
+    // The same, but passes over text and white space nodes (for the parser,
+    // which has no use for them).
+    static int ScanMarkupNode(TagCursor& cursor, NodeToken& token);
 
 private:
     static constexpr int kSegmentBits = 16;

@@ -496,7 +496,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
 
     for (;;)
     {
-        const int kind = ScanNode(cursor, token);
+        const int kind = ScanMarkupNode(cursor, token);
         if (kind == SCAN_START_TAG)
         {
             const int e = AllocElement();

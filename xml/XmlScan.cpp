@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -418,6 +421,79 @@ int ScanBang(TagCursor& cursor, NodeToken& token)
 }
 }  // namespace
 
+// The parser's scan: character data (text and white space, which the parser
+// passes over) is skipped in the same call, and start and end tags are read
+// on a short path; anything else, and any tag cut off by the end of the text,
+// goes through ScanNode, so the tokens are exactly the ones ScanNode gives.
+int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token)
+{
+    const char* t = cursor.text;
+    const int length = cursor.textLength;
+    int p = cursor.next;
+    if (p < 0 || p >= length)
+        return ScanNode(cursor, token);
+    if (t[p] != '<')
+    {
+        // Short runs (indentation) are passed over here; long ones searched.
+        const int quick = p + 16 < length ? p + 16 : length;
+        while (p < quick && t[p] != '<' && t[p] != '\0')
+            ++p;
+        if (p == quick && p < length)
+            p = FindFirstOf(t, p, length, '<', '\0', '\0', cursor.blockMarks);
+        cursor.next = p;
+        if (p >= length || t[p] != '<')
+            return ScanNode(cursor, token);
+    }
+    const unsigned char c1 = static_cast<unsigned char>(t[p + 1]);
+    token.start = p;
+    token.flags = 0;
+    if (IsNameStartChar(c1))
+    {
+        const int nameEnd = NameEnd(t, p + 2);
+        int q = nameEnd;
+        for (;;)
+        {
+            while (!kBytes.tagStop[static_cast<unsigned char>(t[q])])
+                ++q;
+            const char c = t[q];
+            if (c == '>')
+                break;
+            if (c == '\0')
+                return ScanNode(cursor, token);
+            ++q;
+            while (t[q] != c && t[q] != '\0')
+                ++q;
+            if (t[q] == '\0')
+                return ScanNode(cursor, token);
+            ++q;
+        }
+        if (q - 1 >= nameEnd && t[q - 1] == '/')
+        {
+            const int prev2 = q - 2 >= nameEnd ? static_cast<unsigned char>(t[q - 2]) : -1;
+            if (prev2 == -1 || IsXmlSpace(prev2) || prev2 == '"' || prev2 == '\'')
+                token.flags = TOKEN_EMPTY_ELEMENT;
+        }
+        token.nameStart = p + 1;
+        token.nameLength = nameEnd - p - 1;
+        if (!(cursor.flags & CURSOR_NAMES_BY_OFFSET))
+            token.text.assign(t + p + 1, static_cast<size_t>(nameEnd - p - 1));
+        return Finish(cursor, token, q, SCAN_START_TAG);
+    }
+    if (c1 == '/')
+    {
+        const int nameEnd = NameEnd(t, p + 2);
+        int q = nameEnd;
+        while (t[q] != '>' && t[q] != '\0')
+            ++q;
+        if (t[q] == '\0')
+            return ScanNode(cursor, token);
+        cursor.tokenStart = p + 2;
+        cursor.tokenEnd = nameEnd - 1;
+        return Finish(cursor, token, q, SCAN_END_TAG);
+    }
+    return ScanNode(cursor, token);
+}
+
 std::string MalformedMessage(const NodeToken& token)
 {
     if (token.messageFormat == nullptr)
@@ -471,8 +547,8 @@ int CXmlDocument::ScanNode(TagCursor& cursor, NodeToken& token)
 namespace
 {
 // Copies n bytes and tells whether any of them is '<', '>' or NUL, in one
-// pass. Large copies stream past the cache, as memcpy does.
-bool CopyBlockAndCheck(char* to, const char* from, size_t n, bool stream)
+// pass. Plain stores: the parse that follows reads the text from the cache.
+bool CopyBlockAndCheckPlain(char* to, const char* from, size_t n)
 {
     size_t i = 0;
     bool found = false;
@@ -481,17 +557,21 @@ bool CopyBlockAndCheck(char* to, const char* from, size_t n, bool stream)
     const __m128i gt = _mm_set1_epi8('>');
     const __m128i zero = _mm_setzero_si128();
     __m128i any = zero;
-    const bool aligned = (reinterpret_cast<uintptr_t>(to) & 15) == 0;
-    for (; i + 16 <= n; i += 16)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    auto step = [&](size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
         any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
                                              _mm_cmpeq_epi8(v, zero)));
-        if (stream && aligned)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), v);
-        else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
+    };
+    for (; i + 64 <= n; i += 64)
+    {
+        step(i);
+        step(i + 16);
+        step(i + 32);
+        step(i + 48);
     }
+    for (; i + 16 <= n; i += 16)
+        step(i);
     found = _mm_movemask_epi8(any) != 0;
 #endif
     for (; i < n; ++i)
@@ -502,12 +582,50 @@ bool CopyBlockAndCheck(char* to, const char* from, size_t n, bool stream)
     }
     return found;
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KALVOR_XML_AVX2 1
+// The same, 32 bytes a step, for processors that have AVX2 (checked at run
+// time).
+__attribute__((target("avx2"))) bool CopyBlockAndCheckAvx2(char* to, const char* from, size_t n)
+{
+    size_t i = 0;
+    const __m256i lt = _mm256_set1_epi8('<');
+    const __m256i gt = _mm256_set1_epi8('>');
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i any = zero;
+    for (; i + 64 <= n; i += 64)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 32));
+        any = _mm256_or_si256(any, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, lt), _mm256_cmpeq_epi8(a, gt)),
+                                                   _mm256_cmpeq_epi8(a, zero)));
+        any = _mm256_or_si256(any, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, lt), _mm256_cmpeq_epi8(b, gt)),
+                                                   _mm256_cmpeq_epi8(b, zero)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 32), b);
+    }
+    const bool found = _mm256_movemask_epi8(any) != 0;
+    return CopyBlockAndCheckPlain(to + i, from + i, n - i) || found;
+}
+#endif
+
+using CopyAndCheck = bool (*)(char*, const char*, size_t);
+
+CopyAndCheck ChooseCopyAndCheck()
+{
+#if defined(KALVOR_XML_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        return CopyBlockAndCheckAvx2;
+#endif
+    return CopyBlockAndCheckPlain;
+}
 }  // namespace
 
 void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, const char* from, size_t length)
 {
+    static const CopyAndCheck copyAndCheck = ChooseCopyAndCheck();
     const size_t block = size_t(1) << kXmlMarkBlockBits;
-    const bool stream = length >= (size_t(4) << 20);
     // Only a text that grows gets its new part zero-filled first; a buffer
     // reused for a text of the same size is written once.
     to.resize(length);
@@ -516,12 +634,8 @@ void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, cons
     for (size_t done = 0, i = 0; done < length; done += block, ++i)
     {
         const size_t n = length - done < block ? length - done : block;
-        marks[i] = CopyBlockAndCheck(out + done, from + done, n, stream);
+        marks[i] = copyAndCheck(out + done, from + done, n);
     }
-#if defined(__SSE2__)
-    if (stream)
-        _mm_sfence();
-#endif
 }
 
 bool SkipWhitespace(const char* text, int& offset)
