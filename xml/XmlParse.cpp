@@ -19,7 +19,7 @@ const int kMarkedCopyFrom = 256 * 1024;
 // Whether the end tag that is the cursor's token names the open element whose
 // name lies at text[nameStart, nameStart + nameLength): the rule of
 // TagCursor::TokenNameMatches, on a name that stays in the text.
-bool EndTagMatches(const TagCursor& cursor, int nameStart, int nameLength)
+inline bool EndTagMatches(const TagCursor& cursor, int nameStart, int nameLength)
 {
     const int n = cursor.tokenEnd - cursor.tokenStart + 1;
     if (n > nameLength)
@@ -32,7 +32,14 @@ bool EndTagMatches(const TagCursor& cursor, int nameStart, int nameLength)
             if (AsciiLower(name[i]) != AsciiLower(token[i]))
                 return false;
     }
-    else if (n > 0 && std::memcmp(name, token, static_cast<size_t>(n)) != 0)
+    else if (n <= 16)
+    {
+        // Names are short: a loop beats a call.
+        for (int i = 0; i < n; ++i)
+            if (name[i] != token[i])
+                return false;
+    }
+    else if (std::memcmp(name, token, static_cast<size_t>(n)) != 0)
         return false;
     return n == nameLength || std::strchr(" =/[]", name[n]) != nullptr;
 }
@@ -499,7 +506,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         const int kind = ScanMarkupNode(cursor, token);
         if (kind == SCAN_START_TAG)
         {
-            const int e = AllocElement();
+            const int e = nextUnused < elements.capacity ? nextUnused++ : AllocElement();
             if (first == 0)
                 first = e;
             ElemRecord& er = Rec(e);
