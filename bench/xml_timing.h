@@ -70,10 +70,17 @@ inline void Interleave(Side& ours, Side& alternative, int runs, int warmups = 2)
 inline double Report(const std::string& name, const Side& ours, const std::string& alternativeName,
                      const Side& alternative, double limit)
 {
+    // The ratio is the median of the ratios of runs made one after the
+    // other, which a change of the machine's load during the runs moves
+    // least.
     const double a = Median(ours.seconds), b = Median(alternative.seconds);
-    const double ratio = a / b;
-    std::printf("# %s: ours %.3f ms, %s %.3f ms (medians of %zu interleaved runs; page faults per run %ld / %ld)\n",
-                name.c_str(), a * 1e3, alternativeName.c_str(), b * 1e3, ours.seconds.size(),
+    std::vector<double> pairs;
+    for (size_t i = 0; i < ours.seconds.size() && i < alternative.seconds.size(); ++i)
+        pairs.push_back(ours.seconds[i] / alternative.seconds[i]);
+    const double ratio = Median(pairs);
+    std::printf("# %s: ours %.3f ms, %s %.3f ms (medians of %zu interleaved runs, ratio of medians %.3f; page "
+                "faults per run %ld / %ld)\n",
+                name.c_str(), a * 1e3, alternativeName.c_str(), b * 1e3, ours.seconds.size(), a / b,
                 ours.faults / static_cast<long>(ours.seconds.size()),
                 alternative.faults / static_cast<long>(alternative.seconds.size()));
     std::printf("RATIO %s %.3f goal<=%.2f\n", name.c_str(), ratio, limit);

@@ -59,10 +59,12 @@ enum
     EDIT_CHILD = 0x4000,           // add under the main element, relative to the child
 };
 
-// Scanner token flag: a start tag that ends with "/>".
+// Scanner token flags: a start tag that ends with "/>"; an end tag that is
+// exactly "</" + the name the parser expected + ">".
 enum
 {
     TOKEN_EMPTY_ELEMENT = 0x10000,
+    TOKEN_EXPECTED_END_TAG = 0x20000,
 };
 
 // Scan results of CXmlDocument::ScanNode besides the node types above.
@@ -275,8 +277,9 @@ public:
     // Scans one node from the cursor's `next`; returns a SCAN_* value or a node type.
     static int ScanNode(TagCursor& cursor, NodeToken& token);
     // The same, but passes over text and white space nodes (for the parser,
-    // which has no use for them).
-    static int ScanMarkupNode(TagCursor& cursor, NodeToken& token);
+    // which has no use for them), and marks an end tag that is exactly
+    // "</" + text[expectStart, expectStart + expectLength) + ">".
+    static int ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expectStart = 0, int expectLength = 0);
 
 private:
     static constexpr int kSegmentBits = 16;

@@ -503,7 +503,10 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
 
     for (;;)
     {
-        const int kind = ScanMarkupNode(cursor, token);
+        const int kind =
+            depth > 0 ? ScanMarkupNode(cursor, token, openStack[static_cast<size_t>(depth - 1)].nameStart,
+                                       openStack[static_cast<size_t>(depth - 1)].nameLength)
+                      : ScanMarkupNode(cursor, token);
         if (kind == SCAN_START_TAG)
         {
             const int e = nextUnused < elements.capacity ? nextUnused++ : AllocElement();
@@ -556,7 +559,9 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             // searched only when the index (if any) says one may match.
             int match = -1;
             const int innermost = depth - 1;
-            if (innermost >= 0 && EndTagMatches(cursor, openStack[static_cast<size_t>(innermost)].nameStart,
+            if (token.flags & TOKEN_EXPECTED_END_TAG)
+                match = innermost;
+            else if (innermost >= 0 && EndTagMatches(cursor, openStack[static_cast<size_t>(innermost)].nameStart,
                                                 openStack[static_cast<size_t>(innermost)].nameLength))
                 match = innermost;
             else if (innermost > 0)

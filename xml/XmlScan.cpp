@@ -425,7 +425,7 @@ int ScanBang(TagCursor& cursor, NodeToken& token)
 // passes over) is skipped in the same call, and start and end tags are read
 // on a short path; anything else, and any tag cut off by the end of the text,
 // goes through ScanNode, so the tokens are exactly the ones ScanNode gives.
-int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token)
+int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expectStart, int expectLength)
 {
     const char* t = cursor.text;
     const int length = cursor.textLength;
@@ -481,6 +481,23 @@ int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token)
     }
     if (c1 == '/')
     {
+        // Most end tags close the innermost element: compared in one pass.
+        if (expectLength > 0 && p + 2 + expectLength < length && t[p + 2 + expectLength] == '>' &&
+            !(cursor.flags & DOC_CASE_INSENSITIVE))
+        {
+            const char* name = t + expectStart;
+            const char* got = t + p + 2;
+            int i = 0;
+            while (i < expectLength && name[i] == got[i])
+                ++i;
+            if (i == expectLength)
+            {
+                cursor.tokenStart = p + 2;
+                cursor.tokenEnd = p + 1 + expectLength;
+                token.flags = TOKEN_EXPECTED_END_TAG;
+                return Finish(cursor, token, p + 2 + expectLength, SCAN_END_TAG);
+            }
+        }
         const int nameEnd = NameEnd(t, p + 2);
         int q = nameEnd;
         while (t[q] != '>' && t[q] != '\0')
