@@ -173,21 +173,40 @@ struct ByteTable
 {
     bool nameEnd[256] = {};
     bool tagStop[256] = {};
+    bool doubleQuoteEnd[256] = {};
+    bool singleQuoteEnd[256] = {};
     ByteTable()
     {
         for (int c : {'\0', ' ', '\t', '\n', '\r', '/', '>'})
             nameEnd[c] = true;
         for (int c : {'\0', '"', '\'', '>'})
             tagStop[c] = true;
+        doubleQuoteEnd[0] = doubleQuoteEnd[static_cast<unsigned char>('"')] = true;
+        singleQuoteEnd[0] = singleQuoteEnd[static_cast<unsigned char>('\'')] = true;
     }
 };
 const ByteTable kBytes;
 
+// The first byte from p on that `table` marks; the text's terminating NUL
+// must be marked. Four bytes a step: the scan never reads past a marked byte.
+inline int FindMarked(const bool* table, const char* text, int p)
+{
+    for (;; p += 4)
+    {
+        if (table[static_cast<unsigned char>(text[p])])
+            return p;
+        if (table[static_cast<unsigned char>(text[p + 1])])
+            return p + 1;
+        if (table[static_cast<unsigned char>(text[p + 2])])
+            return p + 2;
+        if (table[static_cast<unsigned char>(text[p + 3])])
+            return p + 3;
+    }
+}
+
 int NameEnd(const char* text, int p)
 {
-    while (!kBytes.nameEnd[static_cast<unsigned char>(text[p])])
-        ++p;
-    return p;
+    return FindMarked(kBytes.nameEnd, text, p);
 }
 
 void SetName(const TagCursor& cursor, NodeToken& token, int from, int to)
@@ -436,6 +455,15 @@ int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expect
     {
         // Short runs (indentation) are passed over here; long ones searched.
         const int quick = p + 16 < length ? p + 16 : length;
+#if defined(__SSE2__)
+        if (p + 16 <= length)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
+            const int mask = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            p = mask != 0 ? p + __builtin_ctz(static_cast<unsigned>(mask)) : quick;
+        }
+#endif
         while (p < quick && t[p] != '<' && t[p] != '\0')
             ++p;
         if (p == quick && p < length)
@@ -453,16 +481,14 @@ int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expect
         int q = nameEnd;
         for (;;)
         {
-            while (!kBytes.tagStop[static_cast<unsigned char>(t[q])])
-                ++q;
+            q = FindMarked(kBytes.tagStop, t, q);
             const char c = t[q];
             if (c == '>')
                 break;
             if (c == '\0')
                 return ScanNode(cursor, token);
-            ++q;
-            while (t[q] != c && t[q] != '\0')
-                ++q;
+            ++q;  // inside quotes a '>' is an ordinary character
+            q = FindMarked(c == '"' ? kBytes.doubleQuoteEnd : kBytes.singleQuoteEnd, t, q);
             if (t[q] == '\0')
                 return ScanNode(cursor, token);
             ++q;
@@ -487,10 +513,23 @@ int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expect
         {
             const char* name = t + expectStart;
             const char* got = t + p + 2;
-            int i = 0;
-            while (i < expectLength && name[i] == got[i])
-                ++i;
-            if (i == expectLength)
+            bool same;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            if (expectLength <= 8 && p + 10 <= length && expectStart + 8 <= length)
+#else
+            if (false)
+#endif
+            {
+                // Short names: one comparison of eight bytes, masked.
+                uint64_t a, b;
+                std::memcpy(&a, name, 8);
+                std::memcpy(&b, got, 8);
+                const uint64_t mask = expectLength == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * expectLength)) - 1;
+                same = ((a ^ b) & mask) == 0;
+            }
+            else
+                same = std::memcmp(name, got, static_cast<size_t>(expectLength)) == 0;
+            if (same)
             {
                 cursor.tokenStart = p + 2;
                 cursor.tokenEnd = p + 1 + expectLength;
