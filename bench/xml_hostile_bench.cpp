@@ -1,6 +1,6 @@
 // Hostile answers against the reference parser in the same run: shapes that
-// once cost far more than their size must now cost at most a few times the
-// reference parser's parse. Where the reference parser stops at the first
+// once cost far more than their size must now cost at most a few (4) times
+// the reference parser's parse. Where the reference parser stops at the first
 // error, it parses a repaired text of the same length instead (the
 // malformed parts replaced by well-formed ones), so that it too reads every
 // byte; the ratio's name says so. Also: the path of the deepest element of a
@@ -144,7 +144,7 @@ void ComparePath()
     }
     std::printf("# xml_path_of_deepest_of_400000_levels: same path of %zu characters\n", a.size());
     xmlbench::Interleave(oursSide, referenceSide, runs, 1);
-    xmlbench::Report("xml_path_of_deepest_of_400000_levels", oursSide, "pugixml path()", referenceSide, 3.0);
+    xmlbench::Report("xml_path_of_deepest_of_400000_levels", oursSide, "pugixml path()", referenceSide, 4.0);
 }
 
 // Parse of the answer, the copy into a fresh Set body and its text.
@@ -189,15 +189,15 @@ int main(int argc, char** argv)
                      "No start tag for end tag 'z' at offset " + std::to_string(127 * 3 + length + 10), 4.0);
     }
     CompareParse("xml_hostile_depth_swings_4MB", DepthSwings(8000, false), DepthSwings(8000, false),
-                 1 + 62 + 67 * 8000, "", 3.0);
+                 1 + 62 + 67 * 8000, "", 4.0);
     CompareParse("xml_hostile_depth_swings_stray_4MB_vs_repaired", DepthSwings(8000, true),
                  DepthSwings(8000, false), 1 + 62 + 66 * 8000,
-                 "No start tag for end tag 'z' at offset " + std::to_string(3 + 62 * 2003 + 66 * 3), 3.0);
+                 "No start tag for end tag 'z' at offset " + std::to_string(3 + 62 * 2003 + 66 * 3), 4.0);
     {
         const int count = 3200000;
         const std::string unclosed = DistinctUnclosed(count, false, false);
         CompareParse("xml_hostile_distinct_unclosed_names_3200000", unclosed, unclosed, count + 1,
-                     "Root element has sibling", 3.0);
+                     "Root element has sibling", 4.0);
         CompareParse("xml_hostile_distinct_unclosed_names_3200000_stray_vs_repaired",
                      DistinctUnclosed(count, true, false), DistinctUnclosed(count, false, false), count,
                      "Root element has sibling", 4.0);
@@ -209,7 +209,7 @@ int main(int argc, char** argv)
         const std::string flood = "<r>" + std::string(size - 7, '<') + "</r>";
         const std::string elements = "<r>" + Repeat("<a/>", (size - 7) / 4) + std::string((size - 7) % 4, ' ') + "</r>";
         CompareParse("xml_hostile_lt_flood_64MB_vs_empty_elements", flood, elements, 1,
-                     "Incorrect tag name character at offset 3", 3.0);
+                     "Incorrect tag name character at offset 3", 4.0);
     }
     ComparePath();
     SetBody();

@@ -547,6 +547,13 @@ int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expect
         cursor.tokenEnd = nameEnd - 1;
         return Finish(cursor, token, q, SCAN_END_TAG);
     }
+    if (c1 == '<')
+    {
+        // "<<": a malformed node of one character (a flood of '<' costs no
+        // more than this).
+        SetMessage(cursor, token, kIncorrectFormat, "tag name character");
+        return Finish(cursor, token, p, SCAN_MALFORMED);
+    }
     return ScanNode(cursor, token);
 }
 
