@@ -2,6 +2,7 @@
 // element tree from the text.
 #include "XmlDocument.h"
 #include "XmlOpenNames.h"
+#include "XmlScanFast.h"
 #include "XmlText.h"
 
 #include <climits>
@@ -503,10 +504,9 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
 
     for (;;)
     {
-        const int kind =
-            depth > 0 ? ScanMarkupNode(cursor, token, openStack[static_cast<size_t>(depth - 1)].nameStart,
-                                       openStack[static_cast<size_t>(depth - 1)].nameLength)
-                      : ScanMarkupNode(cursor, token);
+        const int expectStart = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameStart : 0;
+        const int expectLength = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameLength : 0;
+        const int kind = xmlscan::ScanMarkupNodeFast(cursor, token, expectStart, expectLength);
         if (kind == SCAN_START_TAG)
         {
             const int e = nextUnused < elements.capacity ? nextUnused++ : AllocElement();

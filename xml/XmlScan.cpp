@@ -5,6 +5,7 @@
 // never run past the text, and every closing delimiter must lie wholly after
 // its opening delimiter, so that inner lengths are never negative.
 #include "XmlDocument.h"
+#include "XmlScanFast.h"
 #include "XmlText.h"
 
 #include <cstdint>
@@ -167,42 +168,8 @@ int Malformed(TagCursor& cursor, NodeToken& token, int from, const char* what)
     return Unterminated(cursor, token, p, kWordTag);
 }
 
-// Bytes that end a tag name (NUL, white space, '/', '>'), and bytes that need
-// a look inside a start tag (NUL, quotes, '>').
-struct ByteTable
-{
-    bool nameEnd[256] = {};
-    bool tagStop[256] = {};
-    bool doubleQuoteEnd[256] = {};
-    bool singleQuoteEnd[256] = {};
-    ByteTable()
-    {
-        for (int c : {'\0', ' ', '\t', '\n', '\r', '/', '>'})
-            nameEnd[c] = true;
-        for (int c : {'\0', '"', '\'', '>'})
-            tagStop[c] = true;
-        doubleQuoteEnd[0] = doubleQuoteEnd[static_cast<unsigned char>('"')] = true;
-        singleQuoteEnd[0] = singleQuoteEnd[static_cast<unsigned char>('\'')] = true;
-    }
-};
-const ByteTable kBytes;
-
-// The first byte from p on that `table` marks; the text's terminating NUL
-// must be marked. Four bytes a step: the scan never reads past a marked byte.
-inline int FindMarked(const bool* table, const char* text, int p)
-{
-    for (;; p += 4)
-    {
-        if (table[static_cast<unsigned char>(text[p])])
-            return p;
-        if (table[static_cast<unsigned char>(text[p + 1])])
-            return p + 1;
-        if (table[static_cast<unsigned char>(text[p + 2])])
-            return p + 2;
-        if (table[static_cast<unsigned char>(text[p + 3])])
-            return p + 3;
-    }
-}
+using xmlscan::FindMarked;
+const xmlscan::ByteTables& kBytes = xmlscan::kScanBytes;
 
 int NameEnd(const char* text, int p)
 {
@@ -446,115 +413,12 @@ int ScanBang(TagCursor& cursor, NodeToken& token)
 // goes through ScanNode, so the tokens are exactly the ones ScanNode gives.
 int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expectStart, int expectLength)
 {
-    const char* t = cursor.text;
-    const int length = cursor.textLength;
-    int p = cursor.next;
-    if (p < 0 || p >= length)
-        return ScanNode(cursor, token);
-    if (t[p] != '<')
-    {
-        // Short runs (indentation) are passed over here; long ones searched.
-        const int quick = p + 16 < length ? p + 16 : length;
-#if defined(__SSE2__)
-        if (p + 16 <= length)
-        {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
-            const int mask = _mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_setzero_si128())));
-            p = mask != 0 ? p + __builtin_ctz(static_cast<unsigned>(mask)) : quick;
-        }
-#endif
-        while (p < quick && t[p] != '<' && t[p] != '\0')
-            ++p;
-        if (p == quick && p < length)
-            p = FindFirstOf(t, p, length, '<', '\0', '\0', cursor.blockMarks);
-        cursor.next = p;
-        if (p >= length || t[p] != '<')
-            return ScanNode(cursor, token);
-    }
-    const unsigned char c1 = static_cast<unsigned char>(t[p + 1]);
-    token.start = p;
-    token.flags = 0;
-    if (IsNameStartChar(c1))
-    {
-        const int nameEnd = NameEnd(t, p + 2);
-        int q = nameEnd;
-        for (;;)
-        {
-            q = FindMarked(kBytes.tagStop, t, q);
-            const char c = t[q];
-            if (c == '>')
-                break;
-            if (c == '\0')
-                return ScanNode(cursor, token);
-            ++q;  // inside quotes a '>' is an ordinary character
-            q = FindMarked(c == '"' ? kBytes.doubleQuoteEnd : kBytes.singleQuoteEnd, t, q);
-            if (t[q] == '\0')
-                return ScanNode(cursor, token);
-            ++q;
-        }
-        if (q - 1 >= nameEnd && t[q - 1] == '/')
-        {
-            const int prev2 = q - 2 >= nameEnd ? static_cast<unsigned char>(t[q - 2]) : -1;
-            if (prev2 == -1 || IsXmlSpace(prev2) || prev2 == '"' || prev2 == '\'')
-                token.flags = TOKEN_EMPTY_ELEMENT;
-        }
-        token.nameStart = p + 1;
-        token.nameLength = nameEnd - p - 1;
-        if (!(cursor.flags & CURSOR_NAMES_BY_OFFSET))
-            token.text.assign(t + p + 1, static_cast<size_t>(nameEnd - p - 1));
-        return Finish(cursor, token, q, SCAN_START_TAG);
-    }
-    if (c1 == '/')
-    {
-        // Most end tags close the innermost element: compared in one pass.
-        if (expectLength > 0 && p + 2 + expectLength < length && t[p + 2 + expectLength] == '>' &&
-            !(cursor.flags & DOC_CASE_INSENSITIVE))
-        {
-            const char* name = t + expectStart;
-            const char* got = t + p + 2;
-            bool same;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            if (expectLength <= 8 && p + 10 <= length && expectStart + 8 <= length)
-#else
-            if (false)
-#endif
-            {
-                // Short names: one comparison of eight bytes, masked.
-                uint64_t a, b;
-                std::memcpy(&a, name, 8);
-                std::memcpy(&b, got, 8);
-                const uint64_t mask = expectLength == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * expectLength)) - 1;
-                same = ((a ^ b) & mask) == 0;
-            }
-            else
-                same = std::memcmp(name, got, static_cast<size_t>(expectLength)) == 0;
-            if (same)
-            {
-                cursor.tokenStart = p + 2;
-                cursor.tokenEnd = p + 1 + expectLength;
-                token.flags = TOKEN_EXPECTED_END_TAG;
-                return Finish(cursor, token, p + 2 + expectLength, SCAN_END_TAG);
-            }
-        }
-        const int nameEnd = NameEnd(t, p + 2);
-        int q = nameEnd;
-        while (t[q] != '>' && t[q] != '\0')
-            ++q;
-        if (t[q] == '\0')
-            return ScanNode(cursor, token);
-        cursor.tokenStart = p + 2;
-        cursor.tokenEnd = nameEnd - 1;
-        return Finish(cursor, token, q, SCAN_END_TAG);
-    }
-    if (c1 == '<')
-    {
-        // "<<": a malformed node of one character (a flood of '<' costs no
-        // more than this).
-        SetMessage(cursor, token, kIncorrectFormat, "tag name character");
-        return Finish(cursor, token, p, SCAN_MALFORMED);
-    }
-    return ScanNode(cursor, token);
+    return xmlscan::ScanMarkupNodeFast(cursor, token, expectStart, expectLength);
+}
+
+int xmlscan::FindMarkupOrNul(const char* text, int from, int length, const unsigned char* marks)
+{
+    return FindFirstOf(text, from, length, '<', '\0', '\0', marks);
 }
 
 std::string MalformedMessage(const NodeToken& token)
