@@ -64,7 +64,7 @@ namespace {
 bool CanCopyAsText(const CXmlDocument& source, const CXmlDocument& target)
 {
     const std::string& text = target.GetDocumentText();
-    if (target.GetElementCount() < 1 || target.GetRecord(0).firstChild != 0 || target.GetParentPos() != 0 ||
+    if (!target.HasElementStore() || target.GetRecord(0).firstChild != 0 || target.GetParentPos() != 0 ||
         target.GetMainPos() != 0 || target.GetNodeLength() != 0 || text.find('\0') != std::string::npos)
         return false;
     // Names, line breaks and end tags at most triple an element's own text,

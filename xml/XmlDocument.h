@@ -273,6 +273,9 @@ public:
     int GetElementCount() const { return nextUnused; }
     // The record of an element index below GetElementCount().
     const ElemRecord& GetRecord(int pos) const { return Rec(pos); }
+    // Whether the document has an element store (only a parse that found no
+    // memory for its first records leaves it without one).
+    bool HasElementStore() const { return elements.capacity > 0; }
 
     // Scans one node from the cursor's `next`; returns a SCAN_* value or a node type.
     static int ScanNode(TagCursor& cursor, NodeToken& token);
