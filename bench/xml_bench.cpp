@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "XmlDocument.h"
+#include "xml_parsers.h"
 #include "xml_timing.h"
 
 namespace
@@ -115,29 +116,18 @@ void DumpReference(const pugi::xml_node& node, std::string& out, int depth)
 
 void Compare(const char* name, const std::string& text, int runs)
 {
-    CXmlDocument ours;
-    std::vector<char> buffer(text.size());
-    pugi::xml_document reference;
-    pugi::xml_parse_status status = pugi::status_ok;
-
-    xmlbench::Side oursSide{[&] { ours.SetDocumentText(text.c_str(), static_cast<int>(text.size())); }, {}, 0};
-    xmlbench::Side referenceSide{[&] {
-                                     std::memcpy(buffer.data(), text.data(), text.size());
-                                     status = reference
-                                                  .load_buffer_inplace(buffer.data(), buffer.size(),
-                                                                       pugi::parse_default, pugi::encoding_utf8)
-                                                  .status;
-                                 },
-                                 {},
-                                 0};
+    xmlbench::Parsers parsers(text, text);
+    CXmlDocument& ours = parsers.ours;
+    xmlbench::Side& oursSide = parsers.oursSide;
+    xmlbench::Side& referenceSide = parsers.referenceSide;
 
     // Same output first.
     oursSide.run();
     referenceSide.run();
     std::string a, b;
     DumpOurs(ours, a, 0);
-    DumpReference(reference, b, 0);
-    if (!ours.CheckWellFormed() || status != pugi::status_ok || a != b)
+    DumpReference(parsers.reference, b, 0);
+    if (!ours.CheckWellFormed() || parsers.status != pugi::status_ok || a != b)
     {
         std::printf("# %s: the two parsers disagree (%zu / %zu bytes of dump)\n", name, a.size(), b.size());
         std::exit(1);

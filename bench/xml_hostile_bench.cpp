@@ -18,6 +18,7 @@
 
 #include "SetRequestBuilder.h"
 #include "XmlDocument.h"
+#include "xml_parsers.h"
 #include "xml_timing.h"
 
 namespace
@@ -43,21 +44,11 @@ void CompareParse(const char* name, const std::string& text, const std::string& 
         std::printf("# %s: texts of different lengths\n", name);
         std::exit(1);
     }
-    CXmlDocument ours;
-    std::vector<char> buffer(referenceText.size());
-    pugi::xml_document reference;
-    pugi::xml_parse_status status = pugi::status_ok;
+    xmlbench::Parsers parsers(text, referenceText);
+    CXmlDocument& ours = parsers.ours;
+    xmlbench::Side& oursSide = parsers.oursSide;
+    xmlbench::Side& referenceSide = parsers.referenceSide;
     size_t referenceElements = 0;
-    xmlbench::Side oursSide{[&] { ours.SetDocumentText(text.c_str(), static_cast<int>(text.size())); }, {}, 0};
-    xmlbench::Side referenceSide{[&] {
-                                     std::memcpy(buffer.data(), referenceText.data(), referenceText.size());
-                                     status = reference
-                                                  .load_buffer_inplace(buffer.data(), buffer.size(),
-                                                                       pugi::parse_default, pugi::encoding_utf8)
-                                                  .status;
-                                 },
-                                 {},
-                                 0};
     oursSide.run();
     referenceSide.run();
     struct Counter : pugi::xml_tree_walker
@@ -69,7 +60,7 @@ void CompareParse(const char* name, const std::string& text, const std::string& 
             return true;
         }
     } counter;
-    reference.traverse(counter);
+    parsers.reference.traverse(counter);
     referenceElements = counter.count;
     if (ours.GetElementCount() - 1 != elements || ours.GetResultText() != result)
     {
@@ -78,7 +69,7 @@ void CompareParse(const char* name, const std::string& text, const std::string& 
         std::exit(1);
     }
     std::printf("# %s: %zu bytes; ours: %d elements, \"%s\"; reference: %zu elements, status %d\n", name,
-                text.size(), elements, result.c_str(), referenceElements, static_cast<int>(status));
+                text.size(), elements, result.c_str(), referenceElements, static_cast<int>(parsers.status));
     xmlbench::Interleave(oursSide, referenceSide, runs, 1);
     xmlbench::Report(name, oursSide, "pugixml parse_default", referenceSide, limit);
 }

@@ -324,18 +324,9 @@ int ScanDoctype(TagCursor& cursor, NodeToken& token)
                 inner = NONE;
             break;
         case DECL:
-            if (quote)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                inner = NONE;
-            break;
         case BAD:
-            // Quotes are honoured here as in the start tag this looks like.
+            // Quotes are honoured in declarations and in the tags that an
+            // unknown inner construct looks like.
             if (quote)
             {
                 if (c == quote)
@@ -345,7 +336,7 @@ int ScanDoctype(TagCursor& cursor, NodeToken& token)
                 quote = c;
             else if (c == '>')
                 inner = NONE;
-            else if (c == '<' && p > innerStart)
+            else if (inner == BAD && c == '<' && p > innerStart)
             {
                 inner = NONE;
                 continue;  // this '<' opens the next inner construct
