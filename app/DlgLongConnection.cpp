@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 #include "CodePageConversions.h"
@@ -285,7 +286,12 @@ void CZQR_KalvorDlg::recvProc()
                     long long available = message->length - (xml - text);
                     long long length = announced < 0 ? 0 : (announced > available ? available : announced);
                     xml[length] = '\0';   // the message is ours; its NUL follows the last byte
-                    HandleEventXml(xml, static_cast<int>(length));
+                    try {
+                        HandleEventXml(xml, static_cast<int>(length));
+                    } catch (const std::bad_alloc&) {
+                        // One event too large for the memory left is dropped, not the program.
+                        KALVOR_LOG(LOG_ERROR, "not enough memory for an event of %lld bytes", length);
+                    }
                 }
             } else if (textLength >= 4 && std::memcmp(text, "HTTP", 4) == 0) {
                 KALVOR_LOG(LOG_TRACE, "recv data:\n%s", text);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include <curl/curl.h>
@@ -209,11 +210,16 @@ void CZQR_KalvorDlg::ShortConnectSend()
     setUri.Replace(baseInterface, setInterface);
 
     // The Set body: the answer's elements and data under a fresh declaration.
-    CXmlDocument source(shown.GetString(), shown.GetLength());
-    CXmlDocument target(kSetBodyDeclaration, -1);
-    CopyXmlTree(&source, &target);
-    view.SetText(IDC_EDIT_SET_REQUEST, CString(BuildSetRequestText(setUri.str(), authorizationLine.str(),
-                                                                   host.str(), target.GetDocumentText())));
+    // An answer too large for the memory left gets no Set request.
+    try {
+        CXmlDocument source(shown.GetString(), shown.GetLength());
+        CXmlDocument target(kSetBodyDeclaration, -1);
+        CopyXmlTree(&source, &target);
+        view.SetText(IDC_EDIT_SET_REQUEST, CString(BuildSetRequestText(setUri.str(), authorizationLine.str(),
+                                                                       host.str(), target.GetDocumentText())));
+    } catch (const std::bad_alloc&) {
+        KALVOR_LOG(kalvor::LOG_ERROR, "not enough memory for the Set request of %s", currentInterface.GetString());
+    }
 }
 
 void CZQR_KalvorDlg::SendSetRequest()

@@ -18,5 +18,12 @@ std::string BuildSetRequestText(const std::string& setUri, const std::string& au
 // current position: names and data only (CDATA for data of type "string"),
 // no attributes, comments or processing instructions. Walks the tree with the
 // documents' own positions instead of recursing, so a deeply nested answer
-// cannot exhaust the stack.
+// cannot exhaust the stack. Into a target without elements (a fresh Set
+// body) the copy is written as text in one pass and parsed once, so its cost
+// stays linear however deep the answer; elsewhere it edits the target
+// element by element.
 void CopyElementTree(CXmlDocument& source, CXmlDocument& target);
+
+// The element-by-element copy through the target's editing operations; its
+// cost grows with depth times size. CopyElementTree gives the same text.
+void CopyElementTreeByEditing(CXmlDocument& source, CXmlDocument& target);

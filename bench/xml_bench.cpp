@@ -1,19 +1,25 @@
-// Parse throughput of the XML document against an independent parser, on a
-// 10 MB event-like document (a few small elements around three 3 MB Base64
-// texts) and a 10 MB document of many small nested elements. Both sides reuse
-// their buffers from one iteration to the next, so that page faults are not
-// what is measured. "Ours" and "Reference" copy the text once per parse;
-// "OursTakingOver" hands the text in and takes it back without a copy, and
-// "ReferenceParseOnly" leaves the reference's copy out of the timing.
-#include <benchmark/benchmark.h>
+// Parse time of the XML document against an independent parser (default
+// options), on a 10 MB document of many small nested elements with
+// attributes and on a 10 MB event-like document (a few small elements around
+// three 3 MB Base64 texts). Each side copies the text once per parse (ours
+// into the document, the reference into the buffer its in-place parse
+// needs), reuses its document from one parse to the next, and keeps its
+// freed memory, so that no side pays for page faults. Both trees are checked
+// to give the same elements, attributes and data before anything is timed.
+//
+//   build/bench/xml_bench [runs]      (default 11 interleaved runs)
 #include <pugixml.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "XmlDocument.h"
+#include "xml_parsers.h"
+#include "xml_timing.h"
 
 namespace
 {
@@ -27,147 +33,119 @@ std::string Base64Text(size_t length, unsigned seed)
     return text;
 }
 
-const std::string& EventDocument()
+std::string EventDocument()
 {
-    static const std::string text = [] {
-        const size_t pictureLength = 3300000;
-        std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config version=\"1.7\" "
-                        "xmlns=\"http://www.zqrdevice.com/ver10\">\n  <smartType>PEA</smartType>\n"
-                        "  <subscribeRelation>ALARM</subscribeRelation>\n  <currentTime>1765700000</currentTime>\n";
-        const char* kinds[] = {"snap", "src", "target"};
-        for (int i = 0; i < 3; ++i)
+    const size_t pictureLength = 3300000;
+    std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config version=\"1.7\" "
+                    "xmlns=\"http://www.zqrdevice.com/ver10\">\n  <smartType>PEA</smartType>\n"
+                    "  <subscribeRelation>ALARM</subscribeRelation>\n  <currentTime>1765700000</currentTime>\n";
+    const char* kinds[] = {"snap", "src", "target"};
+    for (int i = 0; i < 3; ++i)
+    {
+        t += "  <";
+        t += kinds[i];
+        t += "Info>\n    <width>1920</width>\n    <height>1080</height>\n    <base64Length>" +
+             std::to_string(pictureLength) + "</base64Length>\n    <base64Data>";
+        t += Base64Text(pictureLength, static_cast<unsigned>(i + 1));
+        t += "</base64Data>\n  </";
+        t += kinds[i];
+        t += "Info>\n";
+    }
+    t += "  <listInfo count=\"1\"><item><targetId>7</targetId></item></listInfo>\n";
+    t += "</config>\n";
+    return t;
+}
+
+std::string NestedDocument()
+{
+    std::string t = "<?xml version=\"1.0\"?>\n<list>\n";
+    for (int i = 0; t.size() < 10u * 1000 * 1000; ++i)
+    {
+        const std::string n = std::to_string(i);
+        t += "  <item id=\"" + n + "\" type=\"channel\">\n    <name>ch" + n +
+             "</name>\n    <video>\n      <width>1920</width>\n      <height>1080</height>\n"
+             "      <codec>h264</codec>\n    </video>\n    <enabled/>\n  </item>\n";
+    }
+    t += "</list>\n";
+    return t;
+}
+
+// One line per element in document order: depth, name, attributes, data
+// (data only for elements without child elements, as both sides read it).
+void DumpOurs(CXmlDocument& doc, std::string& out, int depth)
+{
+    while (doc.FindElement(nullptr))
+    {
+        out += std::to_string(depth) + ' ' + doc.GetNodeName();
+        for (int n = 0;; ++n)
         {
-            t += "  <";
-            t += kinds[i];
-            t += "Info>\n    <width>1920</width>\n    <height>1080</height>\n    <base64Length>" +
-                 std::to_string(pictureLength) + "</base64Length>\n    <base64Data>";
-            t += Base64Text(pictureLength, static_cast<unsigned>(i + 1));
-            t += "</base64Data>\n  </";
-            t += kinds[i];
-            t += "Info>\n";
+            const std::string name = doc.GetAttributeName(n);
+            if (name.empty())
+                break;
+            out += ' ' + name + '=' + doc.GetAttribute(name.c_str());
         }
-        t += "  <listInfo count=\"1\"><item><targetId>7</targetId></item></listInfo>\n";
-        t += "</config>\n";
-        return t;
-    }();
-    return text;
+        out += " [" + doc.GetElementData() + "]\n";
+        doc.EnterElement();
+        DumpOurs(doc, out, depth + 1);
+        doc.LeaveElement();
+    }
 }
 
-const std::string& NestedDocument()
+void DumpReference(const pugi::xml_node& node, std::string& out, int depth)
 {
-    static const std::string text = [] {
-        std::string t = "<?xml version=\"1.0\"?>\n<list>\n";
-        for (int i = 0; t.size() < 10u * 1000 * 1000; ++i)
+    for (pugi::xml_node e = node.first_child(); e; e = e.next_sibling())
+    {
+        if (e.type() != pugi::node_element)
+            continue;
+        out += std::to_string(depth) + ' ' + e.name();
+        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
+            out += std::string(" ") + a.name() + '=' + a.value();
+        std::string data;
+        bool children = false;
+        for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
         {
-            const std::string n = std::to_string(i);
-            t += "  <item id=\"" + n + "\" type=\"channel\">\n    <name>ch" + n +
-                 "</name>\n    <video>\n      <width>1920</width>\n      <height>1080</height>\n"
-                 "      <codec>h264</codec>\n    </video>\n    <enabled/>\n  </item>\n";
+            if (c.type() == pugi::node_element)
+                children = true;
+            else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+                data += c.value();
         }
-        t += "</list>\n";
-        return t;
-    }();
-    return text;
-}
-
-void ParseOurs(benchmark::State& state, const std::string& text)
-{
-    CXmlDocument doc;
-    doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()));  // warm the buffers
-    for (auto _ : state)
-    {
-        const bool ok = doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
-        benchmark::DoNotOptimize(ok);
+        out += " [" + (children ? std::string() : data) + "]\n";
+        DumpReference(e, out, depth + 1);
     }
-    if (!doc.CheckWellFormed())
-        state.SkipWithError("not well formed");
-    state.counters["elements"] = doc.GetElementCount() - 1;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-// The text handed over and taken back without a copy: the parser never
-// writes into the text, so the same bytes serve every iteration.
-void ParseOursTakingOver(benchmark::State& state, const std::string& source)
+void Compare(const char* name, const std::string& text, int runs)
 {
-    std::string text = source;
-    CXmlDocument doc;
-    int elements = 0;
-    for (auto _ : state)
+    xmlbench::Parsers parsers(text, text);
+    CXmlDocument& ours = parsers.ours;
+    xmlbench::Side& oursSide = parsers.oursSide;
+    xmlbench::Side& referenceSide = parsers.referenceSide;
+
+    // Same output first.
+    oursSide.run();
+    referenceSide.run();
+    std::string a, b;
+    DumpOurs(ours, a, 0);
+    DumpReference(parsers.reference, b, 0);
+    if (!ours.CheckWellFormed() || parsers.status != pugi::status_ok || a != b)
     {
-        const bool ok = doc.SetDocumentText(std::move(text));
-        benchmark::DoNotOptimize(ok);
-        elements = doc.GetElementCount() - 1;
-        text = doc.ReleaseDocumentText();
+        std::printf("# %s: the two parsers disagree (%zu / %zu bytes of dump)\n", name, a.size(), b.size());
+        std::exit(1);
     }
-    if (text != source)
-        state.SkipWithError("text changed");
-    state.counters["elements"] = elements;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
-}
+    std::printf("# %s: %zu bytes, %d elements, same elements, attributes and data on both sides\n", name,
+                text.size(), ours.GetElementCount() - 1);
 
-void ParseReference(benchmark::State& state, const std::string& text, unsigned options)
-{
-    std::vector<char> buffer(text.size());
-    pugi::xml_document doc;
-    for (auto _ : state)
-    {
-        std::memcpy(buffer.data(), text.data(), text.size());
-        const pugi::xml_parse_result result =
-            doc.load_buffer_inplace(buffer.data(), buffer.size(), options, pugi::encoding_utf8);
-        benchmark::DoNotOptimize(result.status);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-}
-
-// The reference's parse alone: its copy of the text (which its in-place parse
-// needs afresh each time) is left out of the timing.
-void ParseReferenceOnly(benchmark::State& state, const std::string& text, unsigned options)
-{
-    std::vector<char> buffer(text.size());
-    pugi::xml_document doc;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        std::memcpy(buffer.data(), text.data(), text.size());
-        state.ResumeTiming();
-        const pugi::xml_parse_result result =
-            doc.load_buffer_inplace(buffer.data(), buffer.size(), options, pugi::encoding_utf8);
-        benchmark::DoNotOptimize(result.status);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-}
-
-void BM_Event_Ours(benchmark::State& state) { ParseOurs(state, EventDocument()); }
-void BM_Event_OursTakingOver(benchmark::State& state) { ParseOursTakingOver(state, EventDocument()); }
-void BM_Event_Reference(benchmark::State& state) { ParseReference(state, EventDocument(), pugi::parse_default); }
-void BM_Event_ReferenceMinimal(benchmark::State& state)
-{
-    ParseReference(state, EventDocument(), pugi::parse_minimal);
-}
-void BM_Event_ReferenceParseOnly(benchmark::State& state)
-{
-    ParseReferenceOnly(state, EventDocument(), pugi::parse_default);
-}
-void BM_Nested_Ours(benchmark::State& state) { ParseOurs(state, NestedDocument()); }
-void BM_Nested_OursTakingOver(benchmark::State& state) { ParseOursTakingOver(state, NestedDocument()); }
-void BM_Nested_Reference(benchmark::State& state) { ParseReference(state, NestedDocument(), pugi::parse_default); }
-void BM_Nested_ReferenceMinimal(benchmark::State& state)
-{
-    ParseReference(state, NestedDocument(), pugi::parse_minimal);
-}
-void BM_Nested_ReferenceParseOnly(benchmark::State& state)
-{
-    ParseReferenceOnly(state, NestedDocument(), pugi::parse_default);
+    xmlbench::Interleave(oursSide, referenceSide, runs);
+    xmlbench::Report(name, oursSide, "pugixml parse_default", referenceSide,
+                     std::strstr(name, "event") ? 0.2 : 1.0);
 }
 }  // namespace
 
-BENCHMARK(BM_Event_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Event_OursTakingOver)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Event_Reference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Event_ReferenceMinimal)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Event_ReferenceParseOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Nested_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Nested_OursTakingOver)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Nested_Reference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Nested_ReferenceMinimal)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Nested_ReferenceParseOnly)->Unit(benchmark::kMillisecond);
+int main(int argc, char** argv)
+{
+    xmlbench::KeepFreedMemory();
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 11;
+    Compare("xml_parse_nested_10MB", NestedDocument(), runs < 5 ? 5 : runs);
+    Compare("xml_parse_event_10MB", EventDocument(), runs < 5 ? 5 : runs);
+    return 0;
+}

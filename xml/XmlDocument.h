@@ -59,10 +59,12 @@ enum
     EDIT_CHILD = 0x4000,           // add under the main element, relative to the child
 };
 
-// Scanner token flag: a start tag that ends with "/>".
+// Scanner token flags: a start tag that ends with "/>"; an end tag that is
+// exactly "</" + the name the parser expected + ">".
 enum
 {
     TOKEN_EMPTY_ELEMENT = 0x10000,
+    TOKEN_EXPECTED_END_TAG = 0x20000,
 };
 
 // Scan results of CXmlDocument::ScanNode besides the node types above.
@@ -75,11 +77,14 @@ enum
 };
 
 // Cursor flags: the current token is a quoted value; the scanner leaves the
-// names of start tags in nameStart/nameLength only (no copy into text).
+// names of start tags in nameStart/nameLength only (no copy into text); the
+// scanner leaves the message of a malformed node unformatted (see
+// MalformedMessage).
 enum
 {
     CURSOR_QUOTED = 0x8000,
     CURSOR_NAMES_BY_OFFSET = 0x10000,
+    CURSOR_DEFER_MESSAGES = 0x20000,
 };
 
 // One element of the index. The start-tag and end-tag lengths are kept in
@@ -137,6 +142,10 @@ struct NodeToken
     std::string text;
     int nameStart = 0;   // where the name of a start tag or target lies in the text
     int nameLength = 0;
+    // The message of a malformed node, unformatted: a format taking a word
+    // and the token's start.
+    const char* messageFormat = nullptr;
+    const char* messageWord = nullptr;
 
     NodeToken() = default;
     explicit NodeToken(int tokenFlags) : flags(tokenFlags) {}
@@ -176,6 +185,8 @@ struct TagCursor
 bool SkipWhitespace(const char* text, int& offset);
 bool ScanName(TagCursor& cursor);
 std::string TokenText(const TagCursor& cursor);
+// The message of the malformed node the token holds.
+std::string MalformedMessage(const NodeToken& token);
 bool LocateAttribute(TagCursor& cursor, const char* name, int n);
 std::string DecodeEntities(const char* text, int length);
 std::string EncodeEntities(const char* text, int flags);
@@ -339,9 +350,16 @@ public:
     int GetElementCount() const { return nextUnused; }
     // The record of an element index below GetElementCount().
     const ElemRecord& GetRecord(int pos) const { return Rec(pos); }
+    // Whether the document has an element store (only a parse that found no
+    // memory for its first records leaves it without one).
+    bool HasElementStore() const { return elements.capacity > 0; }
 
     // Scans one node from the cursor's `next`; returns a SCAN_* value or a node type.
     static int ScanNode(TagCursor& cursor, NodeToken& token);
+    // The same, but passes over text and white space nodes (for the parser,
+    // which has no use for them), and marks an end tag that is exactly
+    // "</" + text[expectStart, expectStart + expectLength) + ">".
+    static int ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expectStart = 0, int expectLength = 0);
 
 private:
     static constexpr int kSegmentBits = 16;
@@ -371,6 +389,8 @@ private:
 
     // parse (XmlParse.cpp)
     bool ParseDocument();
+    bool ParseWholeText();
+    bool RefuseText(const char* why);
     int ParseElements(int parent, TagCursor& cursor);
     bool ReserveElements(int count);
     int AllocElement();

@@ -2,22 +2,25 @@
 // element tree from the text.
 #include "XmlDocument.h"
 #include "XmlOpenNames.h"
+#include "XmlScanFast.h"
 #include "XmlText.h"
 
 #include <climits>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace
 {
 const char* const kTooLarge = "Document too large";
+const char* const kNoMemory = "Out of memory";  // short enough to need no allocation
 const int kMarkedCopyFrom = 256 * 1024;
 
 // Whether the end tag that is the cursor's token names the open element whose
 // name lies at text[nameStart, nameStart + nameLength): the rule of
 // TagCursor::TokenNameMatches, on a name that stays in the text.
-bool EndTagMatches(const TagCursor& cursor, int nameStart, int nameLength)
+inline bool EndTagMatches(const TagCursor& cursor, int nameStart, int nameLength)
 {
     const int n = cursor.tokenEnd - cursor.tokenStart + 1;
     if (n > nameLength)
@@ -30,7 +33,14 @@ bool EndTagMatches(const TagCursor& cursor, int nameStart, int nameLength)
             if (AsciiLower(name[i]) != AsciiLower(token[i]))
                 return false;
     }
-    else if (n > 0 && std::memcmp(name, token, static_cast<size_t>(n)) != 0)
+    else if (n <= 16)
+    {
+        // Names are short: a loop beats a call.
+        for (int i = 0; i < n; ++i)
+            if (name[i] != token[i])
+                return false;
+    }
+    else if (std::memcmp(name, token, static_cast<size_t>(n)) != 0)
         return false;
     return n == nameLength || std::strchr(" =/[]", name[n]) != nullptr;
 }
@@ -240,48 +250,70 @@ bool CXmlDocument::SetDocumentText(const char* text)
 
 bool CXmlDocument::SetDocumentText(const char* text, int length)
 {
-    if (text == nullptr || length == 0)
-        docText.clear();
-    else if (length < 0)
+    try
     {
-        const size_t n = std::strlen(text);
-        if (n >= static_cast<size_t>(INT_MAX))
-        {
+        if (text == nullptr || length == 0)
             docText.clear();
-            ParseDocument();
-            resultText = kTooLarge;
-            return false;
+        else if (length < 0)
+        {
+            const size_t n = std::strlen(text);
+            if (n >= static_cast<size_t>(INT_MAX))
+                return RefuseText(kTooLarge);
+            docText.assign(text, n);
         }
-        docText.assign(text, n);
+        else if (length >= kMarkedCopyFrom)
+        {
+            // Long texts (pictures in Base64) are copied block by block and
+            // the blocks without markup marked, so that the parse need not
+            // read them again.
+            CopyWithBlockMarks(docText, blockMarks, text, static_cast<size_t>(length));
+            blockMarksReady = true;
+        }
+        else
+            docText.assign(text, static_cast<size_t>(length));
     }
-    else if (length >= kMarkedCopyFrom)
+    catch (const std::bad_alloc&)
     {
-        // Long texts (pictures in Base64) are copied block by block and the
-        // blocks without markup marked, so that the parse need not read them
-        // again.
-        CopyWithBlockMarks(docText, blockMarks, text, static_cast<size_t>(length));
-        blockMarksReady = true;
+        return RefuseText(kNoMemory);
     }
-    else
-        docText.assign(text, static_cast<size_t>(length));
     resultText.clear();
     return ParseDocument();
 }
 
+// Leaves the document empty, parsed, and saying why.
+bool CXmlDocument::RefuseText(const char* why)
+{
+    std::string().swap(docText);
+    blockMarksReady = false;
+    ParseDocument();
+    try
+    {
+        resultText = why;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    return false;
+}
+
 bool CXmlDocument::SetDocumentText(const std::string& text)
 {
-    return SetDocumentText(std::string(text));
+    std::string copy;
+    try
+    {
+        copy = text;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return RefuseText(kNoMemory);
+    }
+    return SetDocumentText(std::move(copy));
 }
 
 bool CXmlDocument::SetDocumentText(std::string&& text)
 {
     if (text.size() >= static_cast<size_t>(INT_MAX))
-    {
-        docText.clear();
-        ParseDocument();
-        resultText = kTooLarge;
-        return false;
-    }
+        return RefuseText(kTooLarge);
     docText = std::move(text);
     resultText.clear();
     return ParseDocument();
@@ -308,7 +340,50 @@ bool CXmlDocument::CheckWellFormed() const
     return Rec(doc.firstChild).nextSibling == 0;
 }
 
+// No allocation failure ends a parse in an exception: the text stays, the
+// index is left empty, and the result text says why.
 bool CXmlDocument::ParseDocument()
+{
+    try
+    {
+        return ParseWholeText();
+    }
+    catch (const std::bad_alloc&)
+    {
+        blockMarksReady = false;
+        SetPositions(0, 0, 0);
+        nextUnused = 1;
+        removedHead = 0;
+        if (elements.capacity == 0)
+        {
+            try
+            {
+                ReserveElements(8);
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
+        }
+        if (elements.capacity > 0)
+        {
+            std::memset(&Rec(0), 0, sizeof(ElemRecord));
+            Rec(0).length = static_cast<int>(docText.size());
+            Rec(0).flags = ELEM_PARSE_ERROR;
+        }
+        resultText.clear();
+        resultText.shrink_to_fit();
+        try
+        {
+            resultText = kNoMemory;
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+        return false;
+    }
+}
+
+bool CXmlDocument::ParseWholeText()
 {
     const std::string kept = resultText;
     SetPositions(0, 0, 0);
@@ -363,23 +438,24 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     std::vector<OpenElement> openStack;
     int depth = 0;
     const int savedFlags = cursor.flags;
-    // Beyond this depth stray end tags are looked up in an index of the open
-    // names instead of walking the stack; below the lower bound the walk is
-    // short and the index is dropped again.
-    const int kIndexFrom = 128, kIndexUntil = 64;
-    OpenNameIndex openNames((cursor.flags & DOC_CASE_INSENSITIVE) != 0);
+    // From this depth on, end tags that do not close the innermost element
+    // are looked up in a trie of the open names instead of walking the stack.
+    // Open elements enter the trie only when such an end tag comes (the
+    // bottom `indexed` entries of the stack are in it), each at most once
+    // while it stays open: well-formed text never builds it, and depth
+    // swinging around the threshold never builds it again.
+    const int kIndexFrom = 128;
+    OpenNameTrie openNames(cursor.text, (cursor.flags & DOC_CASE_INSENSITIVE) != 0);
+    int indexed = 0;
     auto popped = [&](int index) {
-        if (openNames.Active())
+        if (index < indexed)
         {
             const OpenElement& o = openStack[static_cast<size_t>(index)];
-            openNames.Remove(cursor.text + o.nameStart, o.nameLength);
+            openNames.Remove(o.nameStart, o.nameLength);
+            indexed = index;
         }
     };
-    auto shrunk = [&]() {
-        if (openNames.Active() && depth < kIndexUntil)
-            openNames.SetActive(false);
-    };
-    cursor.flags |= CURSOR_NAMES_BY_OFFSET;
+    cursor.flags |= CURSOR_NAMES_BY_OFFSET | CURSOR_DEFER_MESSAGES;
     int open = parent;
     int first = 0;
     bool handedUp = false;
@@ -431,10 +507,12 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
 
     for (;;)
     {
-        const int kind = ScanNode(cursor, token);
+        const int expectStart = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameStart : 0;
+        const int expectLength = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameLength : 0;
+        const int kind = xmlscan::ScanMarkupNodeFast(cursor, token, expectStart, expectLength);
         if (kind == SCAN_START_TAG)
         {
-            const int e = AllocElement();
+            const int e = nextUnused < elements.capacity ? nextUnused++ : AllocElement();
             if (first == 0)
                 first = e;
             ElemRecord& er = Rec(e);
@@ -476,30 +554,37 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                     openStack[static_cast<size_t>(depth)] = entry;
                 ++depth;
                 open = e;
-                if (openNames.Active())
-                    openNames.Add(cursor.text + entry.nameStart, entry.nameLength);
-                else if (depth >= kIndexFrom)
-                {
-                    openNames.SetActive(true);
-                    for (int k = 0; k < depth; ++k)
-                        openNames.Add(cursor.text + openStack[static_cast<size_t>(k)].nameStart,
-                                      openStack[static_cast<size_t>(k)].nameLength);
-                }
             }
         }
         else if (kind == SCAN_END_TAG)
         {
+            // The innermost open element is the usual match; the others are
+            // searched only when the index (if any) says one may match.
             int match = -1;
-            const bool mayMatch =
-                !openNames.Active() ||
-                openNames.MayMatch(cursor.text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
-            for (int k = mayMatch ? depth - 1 : -1; k >= 0; --k)
-                if (EndTagMatches(cursor, openStack[static_cast<size_t>(k)].nameStart,
-                                  openStack[static_cast<size_t>(k)].nameLength))
+            const int innermost = depth - 1;
+            if (token.flags & TOKEN_EXPECTED_END_TAG)
+                match = innermost;
+            else if (innermost >= 0 && EndTagMatches(cursor, openStack[static_cast<size_t>(innermost)].nameStart,
+                                                openStack[static_cast<size_t>(innermost)].nameLength))
+                match = innermost;
+            else if (innermost > 0)
+            {
+                bool mayMatch = true;
+                if (depth >= kIndexFrom)
                 {
-                    match = k;
-                    break;
+                    for (; indexed < depth; ++indexed)
+                        openNames.Add(openStack[static_cast<size_t>(indexed)].nameStart,
+                                      openStack[static_cast<size_t>(indexed)].nameLength);
+                    mayMatch = openNames.MayMatch(cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
                 }
+                for (int k = mayMatch ? innermost - 1 : -1; k >= 0; --k)
+                    if (EndTagMatches(cursor, openStack[static_cast<size_t>(k)].nameStart,
+                                      openStack[static_cast<size_t>(k)].nameLength))
+                    {
+                        match = k;
+                        break;
+                    }
+            }
             if (match < 0)
             {
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
@@ -520,22 +605,21 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             popped(match);
             open = parentOf(match);
             depth = match;
-            shrunk();
         }
         else if (kind == SCAN_MALFORMED)
         {
             Rec(parent).flags |= ELEM_PARSE_ERROR;
             Rec(open).flags |= ELEM_CONTENT_ERROR;
             if (resultText.empty())
-                resultText = token.text;
+                resultText = MalformedMessage(token);
         }
         else if (kind == SCAN_END_OF_TEXT)
         {
             if (depth > 0)
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
+            indexed = 0;  // nothing is looked up any more
             while (depth > 0)
                 closeUnended(true, 0);
-            shrunk();
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include "XmlText.h"
 
 #include <cstring>
+#include <vector>
 
 std::string CXmlDocument::SafeSubstr(long long offset, long long count) const
 {
@@ -180,21 +181,60 @@ std::string CXmlDocument::BuildElementPath(int pos) const
     std::string path;
     if (!IsElementPos(pos))
         return path;
+    // Names are read in place and the pieces gathered innermost first, then
+    // joined once, so that a deep element costs no more than its path's
+    // length and its ancestors' earlier siblings.
+    struct Piece
+    {
+        int nameStart;
+        int nameLength;
+        int k;
+    };
+    std::vector<Piece> pieces;
+    const char* t = docText.c_str();
+    const bool ignoreCase = (docFlags & DOC_CASE_INSENSITIVE) != 0;
+    // The name ScanName reads from an element's start + 1.
+    auto nameOf = [&](int e, int& length) {
+        TagCursor cursor(docText, docFlags);
+        cursor.next = Rec(e).start + 1;
+        ScanName(cursor);
+        length = cursor.tokenEnd - cursor.tokenStart + 1;
+        return cursor.tokenStart;
+    };
+    size_t total = 0;
     for (int e = pos; e != 0; e = Rec(e).parent)
     {
-        const std::string name = GetElementName(e);
+        int length = 0;
+        const int start = nameOf(e, length);
+        // The element's number among its earlier siblings that its name
+        // names (the rule of TagCursor::TokenNameMatches).
         int k = 0;
-        for (int m = NextMatchingElement(Rec(e).parent, 0, name.c_str()); m != 0;
-             m = NextMatchingElement(Rec(e).parent, m, name.c_str()))
+        for (int m = Rec(Rec(e).parent).firstChild; m != 0; m = Rec(m).nextSibling)
         {
-            ++k;
+            int n = 0;
+            const int at = m == e ? start : nameOf(m, n);
+            if (m == e)
+                n = length;
+            bool named = n <= length;
+            for (int i = 0; named && i < n; ++i)
+                named = ignoreCase ? AsciiLower(t[start + i]) == AsciiLower(t[at + i]) : t[start + i] == t[at + i];
+            if (named && n < length)
+                named = std::strchr(" =/[]", t[start + n]) != nullptr;
+            if (named)
+                ++k;
             if (m == e)
                 break;
         }
-        std::string piece = "/" + name;
-        if (k >= 2)
-            piece += FormatText("[%d]", k);
-        path.insert(0, piece);
+        pieces.push_back(Piece{start, length, k});
+        total += static_cast<size_t>(length) + (k >= 2 ? 16 : 1);
+    }
+    path.reserve(total);
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+    {
+        path += '/';
+        path.append(t + it->nameStart, static_cast<size_t>(it->nameLength));
+        if (it->k >= 2)
+            path += FormatText("[%d]", it->k);
     }
     return path;
 }

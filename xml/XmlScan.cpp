@@ -5,6 +5,7 @@
 // never run past the text, and every closing delimiter must lie wholly after
 // its opening delimiter, so that inner lengths are never negative.
 #include "XmlDocument.h"
+#include "XmlScanFast.h"
 #include "XmlText.h"
 
 #include <cstdint>
@@ -12,6 +13,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #endif
 
 namespace
@@ -118,9 +122,23 @@ int Finish(TagCursor& cursor, NodeToken& token, int last, int kind)
     return kind;
 }
 
+const char* const kUnterminatedFormat = "%s at offset %d unterminated";
+const char* const kIncorrectFormat = "Incorrect %s at offset %d";
+
+// The message of a malformed node. A parse keeps only its first message, so
+// the parser has it formatted only when it keeps it (a flood of malformed
+// nodes then costs no formatting).
+void SetMessage(const TagCursor& cursor, NodeToken& token, const char* format, const char* word)
+{
+    token.messageFormat = format;
+    token.messageWord = word;
+    if (!(cursor.flags & CURSOR_DEFER_MESSAGES))
+        token.text = MalformedMessage(token);
+}
+
 int Unterminated(TagCursor& cursor, NodeToken& token, int nulAt, const char* word)
 {
-    token.text = FormatText("%s at offset %d unterminated", word, token.start);
+    SetMessage(cursor, token, kUnterminatedFormat, word);
     return Finish(cursor, token, nulAt - 1, SCAN_MALFORMED);
 }
 
@@ -137,12 +155,12 @@ int Malformed(TagCursor& cursor, NodeToken& token, int from, const char* what)
             break;
         if (c == '>')
         {
-            token.text = FormatText("Incorrect %s at offset %d", what, token.start);
+            SetMessage(cursor, token, kIncorrectFormat, what);
             return Finish(cursor, token, p, SCAN_MALFORMED);
         }
         if (c == '<' && p > token.start)
         {
-            token.text = FormatText("Incorrect %s at offset %d", what, token.start);
+            SetMessage(cursor, token, kIncorrectFormat, what);
             return Finish(cursor, token, p - 1, SCAN_MALFORMED);
         }
         ++p;
@@ -150,27 +168,12 @@ int Malformed(TagCursor& cursor, NodeToken& token, int from, const char* what)
     return Unterminated(cursor, token, p, kWordTag);
 }
 
-// Bytes that end a tag name (NUL, white space, '/', '>'), and bytes that need
-// a look inside a start tag (NUL, quotes, '>').
-struct ByteTable
-{
-    bool nameEnd[256] = {};
-    bool tagStop[256] = {};
-    ByteTable()
-    {
-        for (int c : {'\0', ' ', '\t', '\n', '\r', '/', '>'})
-            nameEnd[c] = true;
-        for (int c : {'\0', '"', '\'', '>'})
-            tagStop[c] = true;
-    }
-};
-const ByteTable kBytes;
+using xmlscan::FindMarked;
+const xmlscan::ByteTables& kBytes = xmlscan::kScanBytes;
 
 int NameEnd(const char* text, int p)
 {
-    while (!kBytes.nameEnd[static_cast<unsigned char>(text[p])])
-        ++p;
-    return p;
+    return FindMarked(kBytes.nameEnd, text, p);
 }
 
 void SetName(const TagCursor& cursor, NodeToken& token, int from, int to)
@@ -269,6 +272,8 @@ int ScanDeclaration(TagCursor& cursor, NodeToken& token, int from)
 // A document type declaration with its internal subset: inner declarations,
 // comments and processing instructions are passed over by their own
 // delimiters; the first '>' outside all of them and outside quotes ends it.
+// Quotes count in every inner construct but comments and processing
+// instructions, so <!DOCTYPE r [<x a='>'>]> ends at its last '>'.
 int ScanDoctype(TagCursor& cursor, NodeToken& token)
 {
     enum Inner { NONE, COMMENT, PI, DECL, BAD };
@@ -319,6 +324,9 @@ int ScanDoctype(TagCursor& cursor, NodeToken& token)
                 inner = NONE;
             break;
         case DECL:
+        case BAD:
+            // Quotes are honoured in declarations and in the tags that an
+            // unknown inner construct looks like.
             if (quote)
             {
                 if (c == quote)
@@ -328,11 +336,7 @@ int ScanDoctype(TagCursor& cursor, NodeToken& token)
                 quote = c;
             else if (c == '>')
                 inner = NONE;
-            break;
-        case BAD:
-            if (c == '>')
-                inner = NONE;
-            else if (c == '<' && p > innerStart)
+            else if (inner == BAD && c == '<' && p > innerStart)
             {
                 inner = NONE;
                 continue;  // this '<' opens the next inner construct
@@ -394,6 +398,27 @@ int ScanBang(TagCursor& cursor, NodeToken& token)
 }
 }  // namespace
 
+// The parser's scan: character data (text and white space, which the parser
+// passes over) is skipped in the same call, and start and end tags are read
+// on a short path; anything else, and any tag cut off by the end of the text,
+// goes through ScanNode, so the tokens are exactly the ones ScanNode gives.
+int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expectStart, int expectLength)
+{
+    return xmlscan::ScanMarkupNodeFast(cursor, token, expectStart, expectLength);
+}
+
+int xmlscan::FindMarkupOrNul(const char* text, int from, int length, const unsigned char* marks)
+{
+    return FindFirstOf(text, from, length, '<', '\0', '\0', marks);
+}
+
+std::string MalformedMessage(const NodeToken& token)
+{
+    if (token.messageFormat == nullptr)
+        return std::string();
+    return FormatText(token.messageFormat, token.messageWord, token.start);
+}
+
 int CXmlDocument::ScanNode(TagCursor& cursor, NodeToken& token)
 {
     const char* t = cursor.text;
@@ -440,8 +465,8 @@ int CXmlDocument::ScanNode(TagCursor& cursor, NodeToken& token)
 namespace
 {
 // Copies n bytes and tells whether any of them is '<', '>' or NUL, in one
-// pass. Large copies stream past the cache, as memcpy does.
-bool CopyBlockAndCheck(char* to, const char* from, size_t n, bool stream)
+// pass. Plain stores: the parse that follows reads the text from the cache.
+bool CopyBlockAndCheckPlain(char* to, const char* from, size_t n)
 {
     size_t i = 0;
     bool found = false;
@@ -450,17 +475,21 @@ bool CopyBlockAndCheck(char* to, const char* from, size_t n, bool stream)
     const __m128i gt = _mm_set1_epi8('>');
     const __m128i zero = _mm_setzero_si128();
     __m128i any = zero;
-    const bool aligned = (reinterpret_cast<uintptr_t>(to) & 15) == 0;
-    for (; i + 16 <= n; i += 16)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    auto step = [&](size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
         any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
                                              _mm_cmpeq_epi8(v, zero)));
-        if (stream && aligned)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), v);
-        else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
+    };
+    for (; i + 64 <= n; i += 64)
+    {
+        step(i);
+        step(i + 16);
+        step(i + 32);
+        step(i + 48);
     }
+    for (; i + 16 <= n; i += 16)
+        step(i);
     found = _mm_movemask_epi8(any) != 0;
 #endif
     for (; i < n; ++i)
@@ -471,12 +500,50 @@ bool CopyBlockAndCheck(char* to, const char* from, size_t n, bool stream)
     }
     return found;
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KALVOR_XML_AVX2 1
+// The same, 32 bytes a step, for processors that have AVX2 (checked at run
+// time).
+__attribute__((target("avx2"))) bool CopyBlockAndCheckAvx2(char* to, const char* from, size_t n)
+{
+    size_t i = 0;
+    const __m256i lt = _mm256_set1_epi8('<');
+    const __m256i gt = _mm256_set1_epi8('>');
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i any = zero;
+    for (; i + 64 <= n; i += 64)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 32));
+        any = _mm256_or_si256(any, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, lt), _mm256_cmpeq_epi8(a, gt)),
+                                                   _mm256_cmpeq_epi8(a, zero)));
+        any = _mm256_or_si256(any, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, lt), _mm256_cmpeq_epi8(b, gt)),
+                                                   _mm256_cmpeq_epi8(b, zero)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 32), b);
+    }
+    const bool found = _mm256_movemask_epi8(any) != 0;
+    return CopyBlockAndCheckPlain(to + i, from + i, n - i) || found;
+}
+#endif
+
+using CopyAndCheck = bool (*)(char*, const char*, size_t);
+
+CopyAndCheck ChooseCopyAndCheck()
+{
+#if defined(KALVOR_XML_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        return CopyBlockAndCheckAvx2;
+#endif
+    return CopyBlockAndCheckPlain;
+}
 }  // namespace
 
 void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, const char* from, size_t length)
 {
+    static const CopyAndCheck copyAndCheck = ChooseCopyAndCheck();
     const size_t block = size_t(1) << kXmlMarkBlockBits;
-    const bool stream = length >= (size_t(4) << 20);
     // Only a text that grows gets its new part zero-filled first; a buffer
     // reused for a text of the same size is written once.
     to.resize(length);
@@ -485,12 +552,8 @@ void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, cons
     for (size_t done = 0, i = 0; done < length; done += block, ++i)
     {
         const size_t n = length - done < block ? length - done : block;
-        marks[i] = CopyBlockAndCheck(out + done, from + done, n, stream);
+        marks[i] = copyAndCheck(out + done, from + done, n);
     }
-#if defined(__SSE2__)
-    if (stream)
-        _mm_sfence();
-#endif
 }
 
 bool SkipWhitespace(const char* text, int& offset)

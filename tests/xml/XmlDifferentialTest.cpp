@@ -1,5 +1,6 @@
 // The document index against an independent parser on well-formed texts:
-// device answers, the project's sample files and the XML files of the system.
+// device answers and the project's sample files (never files of the machine,
+// which the outcome must not depend on).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,22 +113,5 @@ TEST(XmlDifferential, ProjectSampleFiles)
     const std::vector<fs::path> seeds = XmlFilesUnder(source / "fuzz" / "corpus");
     files.insert(files.end(), seeds.begin(), seeds.end());
     EXPECT_GT(CompareFiles(files), 2u);
-}
-
-TEST(XmlDifferential, SystemXmlFiles)
-{
-    if (std::system("xmllint --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xmllint is not installed";
-    std::vector<fs::path> files = XmlFilesUnder("/usr/share");
-    if (files.size() > 400)
-    {
-        // An even spread over the whole list, the same on every run.
-        std::vector<fs::path> spread;
-        for (size_t i = 0; i < 400; ++i)
-            spread.push_back(files[i * files.size() / 400]);
-        files.swap(spread);
-    }
-    if (CompareFiles(files) == 0)
-        GTEST_SKIP() << "no well-formed XML files under /usr/share";
 }
 }  // namespace

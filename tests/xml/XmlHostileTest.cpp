@@ -232,7 +232,8 @@ TEST(XmlHostile, RecoveryMatchesThePlainModelOnTagSoup)
 {
     std::mt19937 rng(12345);
     const char* pieces[] = {"<a>", "<b>", "<a x='1'>", "</a>", "</b>", "</c>", "<c/>", "t", " ", "<1>", "<!--k-->",
-                            "<![CDATA[d]]>", "<b/>", "<?p?>", "<a[1]>", "</a[1]>"};
+                            "<![CDATA[d]]>", "<b/>", "<?p?>", "<a[1]>", "</a[1]>", "<a x=\">\"/>", "<b y='/'>",
+                            "</a >", "</b\t>", "a>b", "<a/ >", "<c x='1'/>", "<<", "\n    ", "</a", "<b x='"};
     for (int round = 0; round < 3000; ++round)
     {
         std::string text;

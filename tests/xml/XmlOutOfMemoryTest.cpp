@@ -1,0 +1,134 @@
+// Allocation failures during a parse: the parse fails with a message and the
+// document stays usable; no exception leaves it. The allocation functions of
+// this test executable can be told to fail from the n-th allocation on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "XmlDocument.h"
+
+namespace
+{
+// Allocations left before every further one fails; negative: never fail.
+thread_local long allocationsLeft = -1;
+thread_local long allocationsMade = 0;
+
+void* Allocate(std::size_t size)
+{
+    ++allocationsMade;
+    if (allocationsLeft == 0)
+        throw std::bad_alloc();
+    if (allocationsLeft > 0)
+        --allocationsLeft;
+    void* p = std::malloc(size ? size : 1);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+const char* const kNoMemory = "Out of memory";
+
+std::string HostileAnswer()
+{
+    std::string text = "<r>";
+    for (int i = 0; i < 300; ++i)
+        text += "<a x='1'>";
+    text += "<b" + std::string(3000, '=') + ">";
+    for (int i = 0; i < 70000; ++i)
+        text += "<e/>";
+    text += "</zz><1>";
+    for (int i = 0; i < 300; ++i)
+        text += "</a>";
+    return text;
+}
+
+// Parses with allocations failing from the n-th on, for every n up to what
+// the parse needs; each parse either gives the full result or the message.
+TEST(XmlOutOfMemory, EveryFailingAllocationEndsTheParseWithAMessage)
+{
+    const std::string texts[] = {HostileAnswer(), "<r><a>1</a><b/></r>", std::string(300000, 'x')};
+    for (const std::string& text : texts)
+    {
+        allocationsMade = 0;
+        const CXmlDocument reference(text.c_str(), static_cast<int>(text.size()));
+        const long needed = allocationsMade;
+        ASSERT_GT(needed, 0);
+        for (long n = 0; n <= needed; ++n)
+        {
+            CXmlDocument doc("<old/>", -1);
+            bool ok = true;
+            allocationsLeft = n;
+            EXPECT_NO_THROW(ok = doc.SetDocumentText(text.c_str(), static_cast<int>(text.size())));
+            allocationsLeft = -1;
+            if (doc.GetResultText() == kNoMemory)
+            {
+                EXPECT_FALSE(ok);
+                EXPECT_FALSE(doc.CheckWellFormed());
+                EXPECT_EQ(doc.GetElementCount(), 1);
+                EXPECT_FALSE(doc.FindElement(nullptr));
+                EXPECT_EQ(doc.GetRecord(0).length, static_cast<int>(doc.GetDocumentText().size()));
+            }
+            else
+            {
+                EXPECT_EQ(doc.GetResultText(), reference.GetResultText()) << n;
+                EXPECT_EQ(doc.GetElementCount(), reference.GetElementCount()) << n;
+            }
+            // With memory back the same document parses in full.
+            doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
+            EXPECT_EQ(doc.GetResultText(), reference.GetResultText());
+            EXPECT_EQ(doc.GetElementCount(), reference.GetElementCount());
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+TEST(XmlOutOfMemory, ConstructionWithoutMemoryGivesAnEmptyDocument)
+{
+    const std::string text = HostileAnswer();
+    for (long n : {0L, 1L, 2L, 3L})
+    {
+        allocationsLeft = n;
+        bool built = false;
+        EXPECT_NO_THROW({
+            CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
+            built = true;
+            allocationsLeft = -1;
+            EXPECT_EQ(doc.GetResultText(), kNoMemory);
+            EXPECT_FALSE(doc.CheckWellFormed());
+        });
+        allocationsLeft = -1;
+        EXPECT_TRUE(built);
+    }
+}
+}  // namespace

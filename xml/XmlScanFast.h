@@ -1,0 +1,198 @@
+// The parser's short path through the scanner, inline in the parser's loop:
+// character data is passed over and plain start and end tags are read here;
+// everything else goes through CXmlDocument::ScanNode, so the tokens are
+// exactly the ones it gives.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "XmlDocument.h"
+#include "XmlText.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace xmlscan
+{
+// Bytes that end a tag name (NUL, white space, '/', '>'), bytes that need a
+// look inside a start tag (NUL, quotes, '>'), and what ends a quoted value.
+struct ByteTables
+{
+    bool nameEnd[256] = {};
+    bool tagStop[256] = {};
+    bool doubleQuoteEnd[256] = {};
+    bool singleQuoteEnd[256] = {};
+    constexpr ByteTables()
+    {
+        nameEnd[0] = nameEnd[static_cast<unsigned char>(' ')] = nameEnd[static_cast<unsigned char>('\t')] = true;
+        nameEnd[static_cast<unsigned char>('\n')] = nameEnd[static_cast<unsigned char>('\r')] = true;
+        nameEnd[static_cast<unsigned char>('/')] = nameEnd[static_cast<unsigned char>('>')] = true;
+        tagStop[0] = tagStop[static_cast<unsigned char>('"')] = tagStop[static_cast<unsigned char>('\'')] = true;
+        tagStop[static_cast<unsigned char>('>')] = true;
+        doubleQuoteEnd[0] = doubleQuoteEnd[static_cast<unsigned char>('"')] = true;
+        singleQuoteEnd[0] = singleQuoteEnd[static_cast<unsigned char>('\'')] = true;
+    }
+};
+inline constexpr ByteTables kScanBytes{};
+
+// The first byte from p on that `table` marks; the text's terminating NUL
+// must be marked. Four bytes a step: the scan never reads past a marked byte.
+inline int FindMarked(const bool* table, const char* text, int p)
+{
+    for (;; p += 4)
+    {
+        if (table[static_cast<unsigned char>(text[p])])
+            return p;
+        if (table[static_cast<unsigned char>(text[p + 1])])
+            return p + 1;
+        if (table[static_cast<unsigned char>(text[p + 2])])
+            return p + 2;
+        if (table[static_cast<unsigned char>(text[p + 3])])
+            return p + 3;
+    }
+}
+
+inline int FinishToken(TagCursor& cursor, NodeToken& token, int last, int kind)
+{
+    cursor.next = last + 1;
+    token.length = last - token.start + 1;
+    token.kind = kind;
+    return kind;
+}
+
+inline void SetIncorrectTagMessage(const TagCursor& cursor, NodeToken& token)
+{
+    token.messageFormat = "Incorrect %s at offset %d";
+    token.messageWord = "tag name character";
+    if (!(cursor.flags & CURSOR_DEFER_MESSAGES))
+        token.text = MalformedMessage(token);
+}
+
+// The first '<' or NUL from `from` on (or `length`), passing over blocks
+// that the marks (if any) show free of markup.
+int FindMarkupOrNul(const char* text, int from, int length, const unsigned char* marks);
+
+// The parser's scan, inline in the parser's loop (see CXmlDocument::ScanMarkupNode).
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline int ScanMarkupNodeFast(TagCursor& cursor, NodeToken& token, int expectStart, int expectLength)
+{
+    const char* t = cursor.text;
+    const int length = cursor.textLength;
+    int p = cursor.next;
+    if (p < 0 || p >= length)
+        return CXmlDocument::ScanNode(cursor, token);
+    if (t[p] != '<')
+    {
+        // Short runs (indentation, values) are found here; long ones are
+        // searched with the block marks, if any.
+#if defined(__SSE2__)
+        if (p + 16 <= length)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
+            const int mask = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            p = mask != 0 ? p + __builtin_ctz(static_cast<unsigned>(mask))
+                          : FindMarkupOrNul(t, p + 16, length, cursor.blockMarks);
+        }
+        else
+#endif
+        {
+            const int quick = p + 16 < length ? p + 16 : length;
+            while (p < quick && t[p] != '<' && t[p] != '\0')
+                ++p;
+            if (p == quick && p < length)
+                p = FindMarkupOrNul(t, p, length, cursor.blockMarks);
+        }
+        cursor.next = p;
+        if (p >= length || t[p] != '<')
+            return CXmlDocument::ScanNode(cursor, token);
+    }
+    const unsigned char c1 = static_cast<unsigned char>(t[p + 1]);
+    token.start = p;
+    token.flags = 0;
+    if (IsNameStartChar(c1))
+    {
+        const int nameEnd = FindMarked(kScanBytes.nameEnd, t, p + 2);
+        int q = nameEnd;
+        for (;;)
+        {
+            q = FindMarked(kScanBytes.tagStop, t, q);
+            const char c = t[q];
+            if (c == '>')
+                break;
+            if (c == '\0')
+                return CXmlDocument::ScanNode(cursor, token);
+            ++q;  // inside quotes a '>' is an ordinary character
+            q = FindMarked(c == '"' ? kScanBytes.doubleQuoteEnd : kScanBytes.singleQuoteEnd, t, q);
+            if (t[q] == '\0')
+                return CXmlDocument::ScanNode(cursor, token);
+            ++q;
+        }
+        if (q - 1 >= nameEnd && t[q - 1] == '/')
+        {
+            const int prev2 = q - 2 >= nameEnd ? static_cast<unsigned char>(t[q - 2]) : -1;
+            if (prev2 == -1 || IsXmlSpace(prev2) || prev2 == '"' || prev2 == '\'')
+                token.flags = TOKEN_EMPTY_ELEMENT;
+        }
+        token.nameStart = p + 1;
+        token.nameLength = nameEnd - p - 1;
+        if (!(cursor.flags & CURSOR_NAMES_BY_OFFSET))
+            token.text.assign(t + p + 1, static_cast<size_t>(nameEnd - p - 1));
+        return FinishToken(cursor, token, q, SCAN_START_TAG);
+    }
+    if (c1 == '/')
+    {
+        // Most end tags close the innermost element: compared in one pass.
+        if (expectLength > 0 && p + 2 + expectLength < length && t[p + 2 + expectLength] == '>' &&
+            !(cursor.flags & DOC_CASE_INSENSITIVE))
+        {
+            const char* name = t + expectStart;
+            const char* got = t + p + 2;
+            bool same;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            if (expectLength <= 8 && p + 10 <= length && expectStart + 8 <= length)
+#else
+            if (false)
+#endif
+            {
+                // Short names: one comparison of eight bytes, masked.
+                uint64_t a, b;
+                std::memcpy(&a, name, 8);
+                std::memcpy(&b, got, 8);
+                const uint64_t mask = expectLength == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * expectLength)) - 1;
+                same = ((a ^ b) & mask) == 0;
+            }
+            else
+                same = std::memcmp(name, got, static_cast<size_t>(expectLength)) == 0;
+            if (same)
+            {
+                cursor.tokenStart = p + 2;
+                cursor.tokenEnd = p + 1 + expectLength;
+                token.flags = TOKEN_EXPECTED_END_TAG;
+                return FinishToken(cursor, token, p + 2 + expectLength, SCAN_END_TAG);
+            }
+        }
+        const int nameEnd = FindMarked(kScanBytes.nameEnd, t, p + 2);
+        int q = nameEnd;
+        while (t[q] != '>' && t[q] != '\0')
+            ++q;
+        if (t[q] == '\0')
+            return CXmlDocument::ScanNode(cursor, token);
+        cursor.tokenStart = p + 2;
+        cursor.tokenEnd = nameEnd - 1;
+        return FinishToken(cursor, token, q, SCAN_END_TAG);
+    }
+    if (c1 == '<')
+    {
+        // "<<": a malformed node of one character (a flood of '<' costs no
+        // more than this).
+        SetIncorrectTagMessage(cursor, token);
+        return FinishToken(cursor, token, p, SCAN_MALFORMED);
+    }
+    return CXmlDocument::ScanNode(cursor, token);
+}
+}  // namespace xmlscan
