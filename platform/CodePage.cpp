@@ -360,6 +360,17 @@ bool IsValidUtf8(const char* text, size_t length)
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
     while (i < length) {
+        // Runs of ASCII, by far the most of what devices send, sixteen bytes a test.
+        while (length - i >= 16) {
+            uint64_t a, b;
+            memcpy(&a, s + i, 8);
+            memcpy(&b, s + i + 8, 8);
+            if ((a | b) & 0x8080808080808080ull)
+                break;
+            i += 16;
+        }
+        if (i >= length)
+            break;
         if (s[i] < 0x80) {
             ++i;
             continue;
