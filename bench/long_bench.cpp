@@ -36,7 +36,7 @@
 #include <unistd.h>
 
 #include "DeviceSimulator.h"
-#include "Base64Codec.h"
+#include "BarePictures.h"
 #include "HeadlessDialogView.h"
 #include "RatioReport.h"
 #include "ZQR_KalvorDlg.h"
@@ -233,30 +233,10 @@ private:
                 const size_t bodyLength = std::strtoul(pending.c_str() + field + 15, nullptr, 10);
                 const size_t body = headerEnd + 4;
                 if (pending.size() - body < bodyLength) break;
-                SavePictures(pending.data() + body, bodyLength);
+                bench::SaveBarePictures(pending.data() + body, bodyLength, folder, saved);
                 used = body + bodyLength;
             }
             pending.erase(0, used);
-        }
-    }
-
-    void SavePictures(const char* body, size_t length)
-    {
-        const std::string xml(body, length);
-        const std::string open = "Base64Data type=\"string\"><![CDATA[";
-        for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
-            at += open.size();
-            const size_t end = xml.find("]]>", at);
-            if (end == std::string::npos) return;
-            std::vector<char> picture(end - at + 1);
-            const int count = Base64DecodeBuf(xml.data() + at, static_cast<int>(end - at), picture.data(),
-                                              static_cast<int>(picture.size()));
-            const std::string path = folder + "/" + std::to_string(++saved) + ".jpg";
-            if (FILE* file = std::fopen(path.c_str(), "wb")) {
-                std::fwrite(picture.data(), 1, static_cast<size_t>(count), file);
-                std::fclose(file);
-            }
-            at = end;
         }
     }
 
