@@ -63,6 +63,9 @@ void BM_HandleEventXml(benchmark::State& state, const char* type)
 
     rmdir(folder.c_str());
     rmdir((root + "/pic").c_str());
+    EmptyFolder(root + "/ZQR");
+    rmdir((root + "/ZQR").c_str());
+    rmdir(root.c_str());
     SetModulePathForTesting(CString());
 }
 BENCHMARK_CAPTURE(BM_HandleEventXml, face_match, "VFD_MATCH")->Unit(benchmark::kMicrosecond);

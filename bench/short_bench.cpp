@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include "DeviceSimulator.h"
 #include "HeadlessDialogView.h"
 #include "ZQR_KalvorDlg.h"
@@ -36,6 +39,7 @@ struct Setup {
         // Settings and log of a folder of our own, never the user's.
         char pattern[] = "/tmp/kalvor-bench-XXXXXX";
         if (!mkdtemp(pattern)) return;
+        root = pattern;
         setenv("XDG_CONFIG_HOME", pattern, 1);
 
         devsim::SimulatorOptions options;
@@ -66,7 +70,22 @@ struct Setup {
     {
         if (dlg) dlg->OnDestroy();
         if (view) view->SetSink(nullptr);
+        dlg.reset();
+        view.reset();
+        if (sim) sim->Stop();
+        // The scratch folder holds only the settings folder and its files.
+        if (!root.empty()) {
+            const std::string settings = root + "/ZQR";
+            if (DIR* dir = opendir(settings.c_str())) {
+                while (dirent* entry = readdir(dir))
+                    if (entry->d_name[0] != '.') unlink((settings + "/" + entry->d_name).c_str());
+                closedir(dir);
+            }
+            rmdir(settings.c_str());
+            rmdir(root.c_str());
+        }
     }
+    std::string root;
 };
 
 Setup& Shared()
