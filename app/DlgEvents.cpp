@@ -11,6 +11,7 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "Base64Blocks.h"
 #include "Log.h"
 #include "XmlDocument.h"
 
@@ -197,7 +198,11 @@ int Base64Decode(const char* text, int length, char* out)
     unsigned char* o = reinterpret_cast<unsigned char*>(out);
 
     while (p < end) {
-        // Runs of whole groups, the common case: two at a time, then one.
+        // Runs of whole groups, the common case: sixteen characters a step
+        // where the processor allows, two groups, then one.
+        const size_t used = DecodeBase64Blocks(p, static_cast<size_t>(end - p), o, static_cast<size_t>(end - p));
+        p += used;
+        o += used / 4 * 3;
         while (end - p >= 8) {
             const uint32_t a = t[0][p[0]] | t[1][p[1]] | t[2][p[2]] | t[3][p[3]];
             const uint32_t b = t[0][p[4]] | t[1][p[5]] | t[2][p[6]] | t[3][p[7]];

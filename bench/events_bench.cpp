@@ -118,12 +118,10 @@ void BM_HandleEventVersusBare(benchmark::State& state)
             }
         }
     }
-    // Both wrote the same pictures: three per event, the same bytes.
-    int files = 0;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) files += entry->d_name[0] != '.';
-        closedir(dir);
-    }
+    // Both wrote the same pictures: three per event, the picture's bytes.
+    const std::string jpeg = devsim::DeviceSimulator::Jpeg(shape.pictureBytes);
+    int files = 0, bareFiles = 0;
+    const bool same = bench::FolderHoldsOnly(folder, jpeg, files) && bench::FolderHoldsOnly(bareFolder, jpeg, bareFiles);
     EmptyFolder(folder);
     EmptyFolder(bareFolder);
     rmdir(folder.c_str());
@@ -133,8 +131,8 @@ void BM_HandleEventVersusBare(benchmark::State& state)
     rmdir((root + "/ZQR").c_str());
     rmdir(root.c_str());
     SetModulePathForTesting(CString());
-    if (files != 3 * kEvents) {
-        state.SkipWithError("the handler did not save three pictures per event");
+    if (!same || files != 3 * kEvents || bareFiles != 3 * kEvents) {
+        state.SkipWithError("the two sides did not save the same pictures");
         return;
     }
     bench::Comparison c;

@@ -369,6 +369,14 @@ void BM_LongVersusBareReceiver(benchmark::State& state)
             state.SkipWithError("the events were not all saved");
             return;
         }
+        // Both saved the same pictures.
+        const std::string jpeg = devsim::DeviceSimulator::Jpeg(kPictureBytes);
+        int files = 0, bareFiles = 0;
+        if (!bench::FolderHoldsOnly(rig.pictures, jpeg, files) ||
+            !bench::FolderHoldsOnly(bare.folder, jpeg, bareFiles) || files != bareFiles) {
+            state.SkipWithError("the two receivers did not save the same pictures");
+            return;
+        }
         for (int round = 0; round < 15; ++round) {
             EmptyFolder(rig.pictures);
             EmptyFolder(bare.folder);

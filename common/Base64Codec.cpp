@@ -1,5 +1,7 @@
 #include "Base64Codec.h"
 
+#include "Base64Blocks.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -88,6 +90,7 @@ size_t EncodePlain(const unsigned char* s, size_t length, char* out)
     }
     return static_cast<size_t>(p - out);
 }
+
 
 // Writes the Base64 text of data to out, which has room for the whole text
 // (EncodedLength characters); returns the number of characters written.
@@ -197,9 +200,15 @@ int CBase64Codec::Decode(const char* text, int length, char* out, int outSize) c
     int gathered = 0;
     for (int i = 0; i < length; ++i) {
         // Whole groups of four alphabet characters in a row, the common case:
-        // two groups per step, then one; line breaks between groups are
-        // stepped over here too.
+        // sixteen characters per step where the processor allows, two groups,
+        // then one; line breaks between groups are stepped over here too.
         while (gathered == 0) {
+            {
+                const size_t used = DecodeBase64Blocks(s + i, static_cast<size_t>(length - i), o + count,
+                                                       static_cast<size_t>(room - count));
+                i += static_cast<int>(used);
+                count += static_cast<int>(used / 4 * 3);
+            }
             while (length - i >= 8 && room - count >= 6) {
                 const uint32_t a = d0[s[i]] | d1[s[i + 1]] | d2[s[i + 2]] | d3[s[i + 3]];
                 const uint32_t b = d0[s[i + 4]] | d1[s[i + 5]] | d2[s[i + 6]] | d3[s[i + 7]];

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Base64Blocks.h"
 #include "Base64Codec.h"
 #include "ZQR_KalvorDlg.h"
 
@@ -89,7 +90,14 @@ int PlainPictureDecode(const char* text, int length, char* out)
     return static_cast<int>(o - reinterpret_cast<unsigned char*>(out));
 }
 
-TEST(PictureBase64Decode, SameAsTheOneGroupFormOnRandomTexts)
+// Both paths: sixteen characters a step (where the processor has it) and the plain one.
+class PictureBase64Decode : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { SetBase64VectorDecodingForTesting(GetParam()); }
+    void TearDown() override { SetBase64VectorDecodingForTesting(true); }
+};
+
+TEST_P(PictureBase64Decode, SameAsTheOneGroupFormOnRandomTexts)
 {
     std::mt19937 rng(515);
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -115,5 +123,7 @@ TEST(PictureBase64Decode, SameAsTheOneGroupFormOnRandomTexts)
         ASSERT_EQ(mine, plain) << "round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, PictureBase64Decode, ::testing::Values(true, false));
 
 }  // namespace

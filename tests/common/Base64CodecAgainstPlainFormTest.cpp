@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Base64Blocks.h"
 #include "Base64Codec.h"
 
 namespace {
@@ -238,7 +239,35 @@ TEST(Base64CodecAgainstPlainForm, EncodingIsTheSameForEveryLineLengthAndBufferSi
     }
 }
 
-TEST(Base64CodecAgainstPlainForm, DecodingIsTheSameForEveryTextAndBufferSize)
+// Both decoding paths: sixteen characters a step (where the processor has it)
+// and the plain one.
+class Base64DecodingAgainstPlainForm : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { SetBase64VectorDecodingForTesting(GetParam()); }
+    void TearDown() override { SetBase64VectorDecodingForTesting(true); }
+};
+
+TEST_P(Base64DecodingAgainstPlainForm, EveryByteAtEveryPlaceOfABlock)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string base(48, 'A');
+    for (size_t k = 0; k < base.size(); ++k) base[k] = alphabet[(k * 7) % 64];
+    for (int place = 0; place < 32; ++place) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string text = base;
+            text[static_cast<size_t>(place)] = static_cast<char>(byte);
+            const int length = static_cast<int>(text.size());
+            std::vector<char> mine(text.size() + 8, '#'), plain(mine);
+            CBase64Codec codec;
+            ASSERT_EQ(codec.Decode(text.data(), length, mine.data(), length + 1),
+                      PlainDecode(text.data(), length, plain.data(), length + 1))
+                << "byte " << byte << " at " << place;
+            ASSERT_EQ(mine, plain) << "byte " << byte << " at " << place;
+        }
+    }
+}
+
+TEST_P(Base64DecodingAgainstPlainForm, DecodingIsTheSameForEveryTextAndBufferSize)
 {
     std::mt19937 rng(77);
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -274,5 +303,7 @@ TEST(Base64CodecAgainstPlainForm, DecodingIsTheSameForEveryTextAndBufferSize)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, Base64DecodingAgainstPlainForm, ::testing::Values(true, false));
 
 }  // namespace
