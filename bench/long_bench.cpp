@@ -84,6 +84,23 @@ bool WaitForClosedFiles(int watch, int count, std::chrono::milliseconds limit)
     return true;
 }
 
+// Watches folder for files closed after writing and starts a simulator of the
+// long connection only.
+bool WatchAndStart(const std::string& folder, int& watch, std::unique_ptr<devsim::DeviceSimulator>& sim,
+                   std::string& error)
+{
+    watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE) < 0) {
+        error = "inotify unavailable";
+        return false;
+    }
+    devsim::SimulatorOptions options;
+    options.enableHttp = false;
+    options.password = "bench-password";
+    sim = std::make_unique<devsim::DeviceSimulator>(options);
+    return sim->Start(&error);
+}
+
 // A dialog connected to a simulator, in a scratch folder, with the event
 // type's picture folder watched.
 class Rig {
@@ -102,17 +119,7 @@ public:
         mkdir((root + "/pic").c_str(), 0700);
         mkdir(pictures.c_str(), 0700);
 
-        watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (watch < 0 || inotify_add_watch(watch, pictures.c_str(), IN_CLOSE_WRITE) < 0) {
-            error = "inotify unavailable";
-            return false;
-        }
-
-        devsim::SimulatorOptions options;
-        options.enableHttp = false;
-        options.password = "bench-password";
-        sim = std::make_unique<devsim::DeviceSimulator>(options);
-        if (!sim->Start(&error)) return false;
+        if (!WatchAndStart(pictures, watch, sim, error)) return false;
 
         view = std::make_unique<kalvor::HeadlessDialogView>();
         dlg = std::make_unique<CZQR_KalvorDlg>(*view);
@@ -186,16 +193,7 @@ public:
     {
         folder = root + "/bare";
         mkdir(folder.c_str(), 0700);
-        watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE) < 0) {
-            error = "inotify unavailable";
-            return false;
-        }
-        devsim::SimulatorOptions options;
-        options.enableHttp = false;
-        options.password = "bench-password";
-        sim = std::make_unique<devsim::DeviceSimulator>(options);
-        if (!sim->Start(&error)) return false;
+        if (!WatchAndStart(folder, watch, sim, error)) return false;
         socketFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
