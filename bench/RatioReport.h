@@ -1,7 +1,9 @@
 // Side-by-side timing for the benchmarks that compare our code with an
 // alternative: every side runs in turn (the order alternating from round to
 // round, so both meet the same load of the machine), after a warm-up run, and
-// the medians are compared. Prints the shared line
+// the medians are compared. Work done on the calling thread alone is timed in
+// that thread's CPU time (system time included), so that the time a shared,
+// loaded machine gives to other processes counts for neither side. Prints the shared line
 //   RATIO <name> <ours/alternative> goal<=<limit>
 // that tools/bench-ratios.sh collects, and a comment line with the medians.
 #pragma once
@@ -10,12 +12,21 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+
+// CPU seconds the calling thread has used (user and system).
+inline double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 inline double Median(std::vector<double> values)
 {
@@ -31,8 +42,8 @@ struct Side {
 };
 
 struct Comparison {
-    double ours = 0;                  // median seconds per call
-    std::vector<double> alternatives; // median seconds per call, in the order given
+    double ours = 0;                  // median CPU seconds per call
+    std::vector<double> alternatives; // median CPU seconds per call, in the order given
     double best = 0;                  // the fastest alternative
     double ratio = 0;                 // ours / best
 };
@@ -47,9 +58,9 @@ inline Comparison CompareInterleaved(const Side& ours, const std::vector<Side>& 
     for (int r = 0; r < std::max(rounds, 5); ++r) {
         for (size_t k = 0; k < sides.size(); ++k) {
             const size_t i = r % 2 ? sides.size() - 1 - k : k;
-            const Clock::time_point t0 = Clock::now();
+            const double t0 = ThreadCpuSeconds();
             for (int c = 0; c < calls; ++c) sides[i]->run();
-            times[i].push_back(std::chrono::duration<double>(Clock::now() - t0).count() / calls);
+            times[i].push_back((ThreadCpuSeconds() - t0) / calls);
         }
     }
     Comparison result;
@@ -73,7 +84,7 @@ inline void PrintComparison(const std::string& name, const Side& ours, const std
     std::printf("# %s: %s %.2f us", name.c_str(), ours.name.c_str(), c.ours * 1e6);
     for (size_t i = 0; i < alternatives.size(); ++i)
         std::printf(", %s %.2f us", alternatives[i].name.c_str(), c.alternatives[i] * 1e6);
-    std::printf(" (medians)\n");
+    std::printf(" (medians of thread CPU time)\n");
     PrintRatio(name, c.ratio, "<=", limit);
 }
 

@@ -111,9 +111,9 @@ void BM_HandleEventVersusBare(benchmark::State& state)
             const bench::Side* order[2] = {&ours, &bare[0]};
             if (round % 2) std::swap(order[0], order[1]);
             for (const bench::Side* side : order) {
-                const auto t0 = bench::Clock::now();
+                const double t0 = bench::ThreadCpuSeconds();
                 side->run();
-                const double s = std::chrono::duration<double>(bench::Clock::now() - t0).count() / kEvents;
+                const double s = (bench::ThreadCpuSeconds() - t0) / kEvents;
                 (side == &ours ? mine : theirs).push_back(s);
             }
         }
