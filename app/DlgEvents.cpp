@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <sys/stat.h>
-#include <vector>
 
+#include "Base64Blocks.h"
 #include "Log.h"
 #include "XmlDocument.h"
 
@@ -132,8 +133,9 @@ void CZQR_KalvorDlg::SaveBase64ToPic(std::string base64, CString type, CString k
 
     // Never more bytes than characters: the decoder writes at most three
     // bytes per four characters and its NUL.
-    std::vector<char> picture(base64.size() + 1);
-    const int count = Base64Decode(base64.data(), static_cast<int>(base64.size()), picture.data());
+    // Not cleared first: the decoder writes every byte it counts and its NUL.
+    std::unique_ptr<char[]> picture(new char[base64.size() + 1]);
+    const int count = Base64Decode(base64.data(), static_cast<int>(base64.size()), picture.get());
 
     // Failures (also "exists already") are logged and the file is tried anyway.
     std::string folder = GetModulePath().str() + "/pic";
@@ -150,7 +152,7 @@ void CZQR_KalvorDlg::SaveBase64ToPic(std::string base64, CString type, CString k
         KALVOR_LOG(kalvor::LOG_ERROR, "save pic failed! path:%s", path.c_str());
         return;
     }
-    std::fwrite(picture.data(), 1, static_cast<size_t>(count), file);
+    std::fwrite(picture.get(), 1, static_cast<size_t>(count), file);
     std::fclose(file);
     KALVOR_LOG(kalvor::LOG_TRACE, "save pic OK! path:%s", path.c_str());
 }
@@ -196,7 +198,24 @@ int Base64Decode(const char* text, int length, char* out)
     unsigned char* o = reinterpret_cast<unsigned char*>(out);
 
     while (p < end) {
-        // Runs of whole groups, the common case.
+        // Runs of whole groups, the common case: sixteen characters a step
+        // where the processor allows, two groups, then one.
+        const size_t used = DecodeBase64Blocks(p, static_cast<size_t>(end - p), o, static_cast<size_t>(end - p));
+        p += used;
+        o += used / 4 * 3;
+        while (end - p >= 8) {
+            const uint32_t a = t[0][p[0]] | t[1][p[1]] | t[2][p[2]] | t[3][p[3]];
+            const uint32_t b = t[0][p[4]] | t[1][p[5]] | t[2][p[6]] | t[3][p[7]];
+            if ((a | b) & kBreak) break;
+            o[0] = static_cast<unsigned char>(a >> 16);
+            o[1] = static_cast<unsigned char>(a >> 8);
+            o[2] = static_cast<unsigned char>(a);
+            o[3] = static_cast<unsigned char>(b >> 16);
+            o[4] = static_cast<unsigned char>(b >> 8);
+            o[5] = static_cast<unsigned char>(b);
+            o += 6;
+            p += 8;
+        }
         while (end - p >= 4) {
             const uint32_t bits = t[0][p[0]] | t[1][p[1]] | t[2][p[2]] | t[3][p[3]];
             if (bits & kBreak) break;

@@ -21,6 +21,7 @@
 #include <system_error>
 
 #include "CodePageConversions.h"
+#include "DisplayText.h"
 #include "HttpMessageSplitter.h"
 #include "Log.h"
 #include "Socket.h"
@@ -279,7 +280,8 @@ void CZQR_KalvorDlg::recvProc()
             if (textLength >= 4 && std::memcmp(text, "POST", 4) == 0) {
                 KALVOR_LOG(LOG_TRACE, "recv data:\n%s", text);
                 long long announced = AnnouncedLength(text);
-                view.PostText(IDC_EDIT_RESPONSE, ToDisplayText(CString(text, static_cast<int>(textLength))));
+                // ToDisplayText straight from the message's bytes, without a copy first.
+                view.PostText(IDC_EDIT_RESPONSE, Utf8ToDisplayText(text, textLength));
                 if (char* xml = std::strstr(text, "<?xml")) {
                     // The announced length counts from "<?xml"; it is cut to
                     // the bytes the message holds from there.

@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include "CodePageConversions.h"
+#include "DisplayText.h"
 #include "Log.h"
 #include "Md5.h"
 #include "SetRequestBuilder.h"
@@ -49,22 +50,6 @@ void EnsureCurlInitialised()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Every "\n" preceded by "\r" (an existing "\r\n" becomes "\r\r\n"), as the
-// edit controls want their line breaks.
-void BreakLinesForDisplay(std::string& text)
-{
-    size_t count = 0;
-    for (char c : text) count += c == '\n';
-    if (count == 0) return;
-    std::string result;
-    result.reserve(text.size() + count);
-    for (char c : text) {
-        if (c == '\n') result += '\r';
-        result += c;
-    }
-    text.swap(result);
 }
 
 }  // namespace
@@ -141,10 +126,7 @@ void CZQR_KalvorDlg::LockAddressFields()
 
 CString CZQR_KalvorDlg::ToDisplayText(CString text)
 {
-    // The conversion keeps every ASCII byte, so the line breaks can follow it.
-    CString shown = Utf8ToAnsi(std::move(text));
-    BreakLinesForDisplay(shown.str());
-    return shown;
+    return Utf8ToDisplayText(text.GetString(), static_cast<size_t>(text.GetLength()));
 }
 
 void CZQR_KalvorDlg::ShortConnectSend()

@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include "DeviceSimulator.h"
 #include "HeadlessDialogView.h"
@@ -35,6 +39,7 @@ struct Setup {
         // Settings and log of a folder of our own, never the user's.
         char pattern[] = "/tmp/kalvor-bench-XXXXXX";
         if (!mkdtemp(pattern)) return;
+        root = pattern;
         setenv("XDG_CONFIG_HOME", pattern, 1);
 
         devsim::SimulatorOptions options;
@@ -65,7 +70,22 @@ struct Setup {
     {
         if (dlg) dlg->OnDestroy();
         if (view) view->SetSink(nullptr);
+        dlg.reset();
+        view.reset();
+        if (sim) sim->Stop();
+        // The scratch folder holds only the settings folder and its files.
+        if (!root.empty()) {
+            const std::string settings = root + "/ZQR";
+            if (DIR* dir = opendir(settings.c_str())) {
+                while (dirent* entry = readdir(dir))
+                    if (entry->d_name[0] != '.') unlink((settings + "/" + entry->d_name).c_str());
+                closedir(dir);
+            }
+            rmdir(settings.c_str());
+            rmdir(root.c_str());
+        }
     }
+    std::string root;
 };
 
 Setup& Shared()
@@ -150,8 +170,9 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The two in turn, so that both meet the same load of the machine; the
-// medians and their ratio are reported (goal: send / bare <= 1.5).
+// The two in turn (which one goes first alternates), so that both meet the
+// same load of the machine, after one warm-up call each; the medians and their
+// ratio are reported (goal: send / bare <= 1.5).
 void BM_SendVersusBarePost(benchmark::State& state)
 {
     Setup& s = Shared();
@@ -161,28 +182,54 @@ void BM_SendVersusBarePost(benchmark::State& state)
     }
     const std::string url = s.sim->HttpUrl("GetImageConfig/1");
     const std::string credentials = std::string(kUser) + ":" + kPassword;
+    // The body the send posts: the request pane's text after its blank line.
+    const std::string pane = s.view->GetText(IDC_EDIT_REQUEST).str();
+    const size_t blank = pane.find("\r\n\r\n");
+    const std::string body = blank == std::string::npos ? std::string() : pane.substr(blank + 4);
     std::string answer;
     std::vector<double> send, bare;
     using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
+    auto timeSend = [&] {
         const Clock::time_point t0 = Clock::now();
         s.dlg->ShortConnectSend();
-        const Clock::time_point t1 = Clock::now();
-        const bool ok = BarePost(url, credentials, std::string(), answer);
-        const Clock::time_point t2 = Clock::now();
-        if (!ok || s.view->GetText(IDC_EDIT_SET_REQUEST).IsEmpty()) {
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        return s.view->GetText(IDC_EDIT_SET_REQUEST).IsEmpty() ? -1.0 : us;
+    };
+    auto timeBare = [&] {
+        const Clock::time_point t0 = Clock::now();
+        const bool ok = BarePost(url, credentials, body, answer);
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        return ok && answer == s.sim->CurrentAnswer("GetImageConfig/1") ? us : -1.0;
+    };
+    if (timeSend() < 0 || timeBare() < 0) {
+        state.SkipWithError("a post failed");
+        return;
+    }
+    bool sendFirst = true;
+    for (auto _ : state) {
+        double a = sendFirst ? timeSend() : 0;
+        const double b = timeBare();
+        if (!sendFirst) a = timeSend();
+        sendFirst = !sendFirst;
+        if (a < 0 || b < 0) {
             state.SkipWithError("a post failed");
             break;
         }
-        send.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        bare.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        send.push_back(a);
+        bare.push_back(b);
+        state.SetIterationTime((a + b) / 1e6);
     }
     const double sendMedian = Median(send), bareMedian = Median(bare);
     state.counters["send_us"] = sendMedian;
     state.counters["bare_us"] = bareMedian;
     state.counters["ratio"] = bareMedian > 0 ? sendMedian / bareMedian : 0;
+    if (send.size() >= 5) {   // one line per run: the benchmark runs this once, 200 rounds
+        std::printf("# short_send: send %.1f us, bare libcurl post %.1f us (medians of %zu)\n", sendMedian,
+                    bareMedian, send.size());
+        std::printf("RATIO short_send %.3f goal<=1.5\n", bareMedian > 0 ? sendMedian / bareMedian : 0);
+        std::fflush(stdout);
+    }
 }
-BENCHMARK(BM_SendVersusBarePost)->UseManualTime();
+BENCHMARK(BM_SendVersusBarePost)->UseManualTime()->Iterations(200);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -47,11 +48,29 @@ int ConvertIntoBuffer(const From* text, To* buffer, unsigned capacity, Convert c
     return convert(text, buffer, needed) > 0 ? 1 : 0;
 }
 
+// UTF-8 to UTF-8 (a UTF-8 locale): a valid text is handed back itself, cut at
+// its first NUL, without a copy.
+CString KeepIfValidUtf8(CString text)
+{
+    std::string& bytes = text.str();
+    const size_t length = strlen(bytes.c_str());
+    if (!IsValidUtf8(bytes.data(), length))
+        return CString();
+    bytes.resize(length);
+    return text;
+}
+
 }  // namespace
 
-CString AnsiToUtf8(CString text) { return Recode(text, CP_ACP, CP_UTF8); }
+CString AnsiToUtf8(CString text)
+{
+    return IsUtf8CodePage(CP_ACP) ? KeepIfValidUtf8(std::move(text)) : Recode(text, CP_ACP, CP_UTF8);
+}
 
-CString Utf8ToAnsi(CString text) { return Recode(text, CP_UTF8, CP_ACP); }
+CString Utf8ToAnsi(CString text)
+{
+    return IsUtf8CodePage(CP_ACP) ? KeepIfValidUtf8(std::move(text)) : Recode(text, CP_UTF8, CP_ACP);
+}
 
 int AnsiToWideBuffer(const char* text, wchar_t* buffer, unsigned capacity)
 {

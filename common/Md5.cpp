@@ -1,7 +1,6 @@
 #include "Md5.h"
 
-#include <cctype>
-#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -9,26 +8,48 @@ const unsigned char kPadding[64] = {0x80};
 
 inline uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) | (y & ~z); }
+// The four round functions in forms with fewer operations and a shorter
+// dependency chain on x (the value just computed); G's two terms never share a
+// bit, so adding them equals ORing them and lets the additions be reordered.
+inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
+inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) + (y & ~z); }
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
 inline void FF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac)
 {
-    a = RotateLeft(a + F(b, c, d) + x + ac, s) + b;
+    a = RotateLeft(a + (x + ac) + F(b, c, d), s) + b;
 }
 inline void GG(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac)
 {
-    a = RotateLeft(a + G(b, c, d) + x + ac, s) + b;
+    a = RotateLeft(a + (x + ac) + G(b, c, d), s) + b;
 }
 inline void HH(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac)
 {
-    a = RotateLeft(a + H(b, c, d) + x + ac, s) + b;
+    a = RotateLeft(a + (x + ac) + H(b, c, d), s) + b;
 }
 inline void II(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac)
 {
-    a = RotateLeft(a + I(b, c, d) + x + ac, s) + b;
+    a = RotateLeft(a + (x + ac) + I(b, c, d), s) + b;
+}
+
+// Zeroes the context in a way the compiler may not drop as a dead store.
+void WipeContext(Md5Context& context)
+{
+    memset(&context, 0, sizeof(context));
+#if defined(__GNUC__) || defined(__clang__)
+    __asm__ __volatile__("" : : "r"(&context) : "memory");
+#else
+    volatile unsigned char* raw = reinterpret_cast<volatile unsigned char*>(&context);
+    for (size_t i = 0; i < sizeof(context); ++i)
+        raw[i] = 0;
+#endif
+}
+
+inline uint32_t LoadLittleEndian32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -53,15 +74,14 @@ void Md5Update(Md5Context& context, const unsigned char* input, unsigned int len
     const unsigned int partLength = 64 - index;
     unsigned int i = 0;
     if (length >= partLength) {
-        for (unsigned int k = 0; k < partLength; ++k)
-            context.buffer[index + k] = input[k];
+        memcpy(context.buffer + index, input, partLength);
         Md5Transform(context, context.buffer);
         for (i = partLength; i + 63 < length; i += 64)
             Md5Transform(context, &input[i]);
         index = 0;
     }
-    for (unsigned int k = 0; k < length - i; ++k)
-        context.buffer[index + k] = input[i + k];
+    if (length > i)
+        memcpy(context.buffer + index, input + i, length - i);
 }
 
 void Md5FinalHex(char* out, Md5Context& context, bool upper)
@@ -76,25 +96,23 @@ void Md5FinalHex(char* out, Md5Context& context, bool upper)
 
     unsigned char digest[16];
     Md5EncodeWords(digest, context.state, 16);
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     for (int i = 0; i < 16; ++i) {
-        char* pair = out + 2 * i;
-        snprintf(pair, 3, "%02x", digest[i]);
-        for (int k = 0; k < 2; ++k)
-            pair[k] = static_cast<char>(upper ? toupper(static_cast<unsigned char>(pair[k]))
-                                              : tolower(static_cast<unsigned char>(pair[k])));
+        out[2 * i] = digits[digest[i] >> 4];
+        out[2 * i + 1] = digits[digest[i] & 15];
     }
+    out[32] = '\0';
 
     // Leave nothing of the message behind.
-    unsigned char* raw = reinterpret_cast<unsigned char*>(&context);
-    for (unsigned int i = 0; i < sizeof(context); ++i)
-        raw[i] = 0;
+    WipeContext(context);
 }
 
 void Md5Transform(Md5Context& context, const unsigned char block[64])
 {
     uint32_t a = context.state[0], b = context.state[1], c = context.state[2], d = context.state[3];
     uint32_t x[16];
-    Md5DecodeWords(x, block, 64);
+    for (int i = 0; i < 16; ++i)
+        x[i] = LoadLittleEndian32(block + 4 * i);
 
     // Round 1
     FF(a, b, c, d, x[0], 7, 0xd76aa478);

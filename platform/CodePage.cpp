@@ -12,6 +12,9 @@
 #include <map>
 #include <string>
 #include <strings.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -360,6 +363,28 @@ bool IsValidUtf8(const char* text, size_t length)
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
     while (i < length) {
+        // Runs of ASCII, by far the most of what devices send: 64 bytes a test
+        // with SSE2 (always there on x86-64), else 16 bytes a test.
+#if defined(__SSE2__)
+        while (length - i >= 64) {
+            const __m128i* block = reinterpret_cast<const __m128i*>(s + i);
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                                             _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+            if (_mm_movemask_epi8(any))
+                break;
+            i += 64;
+        }
+#endif
+        while (length - i >= 16) {
+            uint64_t a, b;
+            memcpy(&a, s + i, 8);
+            memcpy(&b, s + i + 8, 8);
+            if ((a | b) & 0x8080808080808080ull)
+                break;
+            i += 16;
+        }
+        if (i >= length)
+            break;
         if (s[i] < 0x80) {
             ++i;
             continue;

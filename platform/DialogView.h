@@ -49,7 +49,7 @@ public:
     // From the receiver thread: replaces a pane's text without waiting for the
     // user-interface thread; a newer text may replace one not yet shown, and
     // so does a later SetText.
-    virtual void PostText(int id, const CString& text) = 0;
+    virtual void PostText(int id, CString text) = 0;
 
     virtual void Enable(int id, bool enable) = 0;
     virtual bool IsEnabled(int id) const = 0;

@@ -86,7 +86,7 @@ void HeadlessDialogView::SetText(int id, const CString& text)
         std::lock_guard<std::mutex> guard(m_lock);
         Control* c = Find(id);
         if (!c) return;
-        c->text = text;
+        c->text = std::move(text);
         raise = c->kind == ControlKind::Edit;
     }
     m_textChanged.notify_all();
@@ -94,13 +94,13 @@ void HeadlessDialogView::SetText(int id, const CString& text)
     if (raise) Raise(id, NOTIFY_EDIT_CHANGE);
 }
 
-void HeadlessDialogView::PostText(int id, const CString& text)
+void HeadlessDialogView::PostText(int id, CString text)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         Control* c = Find(id);
         if (!c) return;
-        c->text = text;
+        c->text = std::move(text);
     }
     m_textChanged.notify_all();
 }

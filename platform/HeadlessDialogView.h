@@ -42,7 +42,7 @@ public:
     // ---- IDialogView ----
     CString GetText(int id) const override;
     void SetText(int id, const CString& text) override;
-    void PostText(int id, const CString& text) override;
+    void PostText(int id, CString text) override;
     void Enable(int id, bool enable) override;
     bool IsEnabled(int id) const override;
     void SetCheck(int id, bool checked) override;

@@ -66,13 +66,13 @@ void WxDialogView::ShowText(int id, const CString& text)
     control->SetLabel(AnsiToWx(text));
 }
 
-void WxDialogView::PostText(int id, const CString& text)
+void WxDialogView::PostText(int id, CString text)
 {
     bool schedule;
     {
         std::lock_guard<std::mutex> guard(m_postedLock);
         schedule = m_posted.empty();   // otherwise a timer start is already on its way
-        m_posted[id] = text;           // the newer text replaces one not yet shown
+        m_posted[id] = std::move(text);   // the newer text replaces one not yet shown
     }
     if (!schedule) return;
     std::weak_ptr<char> alive = m_aliveToken;

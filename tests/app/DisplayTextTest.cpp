@@ -1,0 +1,106 @@
+// The display text of received UTF-8, checked against its plain definition on
+// random texts: the whole text is checked as UTF-8 (up to its first NUL),
+// converted to the ANSI code page, and every line feed gets a carriage return
+// before it.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "CodePage.h"
+#include "CodePageConversions.h"
+#include "DisplayText.h"
+
+namespace {
+
+// RFC 3629 byte by byte: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool PlainIsUtf8(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+        if (extra < 0 || s.size() - i - 1 < static_cast<size_t>(extra)) return false;
+        unsigned long cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        const unsigned long min = extra == 1 ? 0x80 : extra == 2 ? 0x800 : extra == 3 ? 0x10000 : 0;
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+std::string PlainDisplayText(const std::string& received)
+{
+    const std::string text = received.substr(0, received.find('\0'));
+    std::string shown = Utf8ToAnsi(CString(text)).str();
+    std::string result;
+    for (char c : shown) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+// Mostly ASCII in long runs, with line breaks, characters of two to four
+// bytes, and now and then a broken sequence or a NUL.
+std::string RandomText(std::mt19937& rng, bool clean)
+{
+    static const char* const pieces[] = {"\n", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "<a>", "QUJD"};
+    static const char* const faults[] = {"\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE4\xB8", "\xF4\x90\x80\x80", "\x80"};
+    std::string text;
+    const size_t length = rng() % 8 == 0 ? rng() % 5000 : rng() % 100;
+    while (text.size() < length) {
+        const unsigned pick = rng() % 100;
+        if (pick < 60) text.append(rng() % 40, static_cast<char>('A' + rng() % 26));
+        else if (pick < 98 || clean) text += pieces[rng() % 7];
+        else if (rng() % 7 == 0) text += '\0';
+        else text += faults[rng() % 6];
+    }
+    return text;
+}
+
+class DisplayTextTest : public ::testing::TestWithParam<unsigned> {
+protected:
+    void SetUp() override { SetAnsiCodePageForTesting(GetParam()); }
+    void TearDown() override { SetAnsiCodePageForTesting(0); }
+};
+
+TEST_P(DisplayTextTest, RandomTextsShowAsThePlainDefinitionSays)
+{
+    std::mt19937 rng(4242 + GetParam());
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = RandomText(rng, round % 2 == 0);
+        const std::string expected = PlainDisplayText(text);
+        ASSERT_EQ(Utf8ToDisplayText(text.data(), text.size()).str(), expected) << "round " << round;
+        std::string broken = Utf8ToAnsi(CString(text)).str();
+        BreakLinesForDisplay(broken);
+        ASSERT_EQ(broken, expected) << "round " << round;
+    }
+}
+
+TEST_P(DisplayTextTest, ConversionsKeepOrRefuseTheWholeText)
+{
+    std::mt19937 rng(99 + GetParam());
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = RandomText(rng, false);
+        const std::string upToNul = text.substr(0, text.find('\0'));
+        const std::string shown = Utf8ToAnsi(CString(text)).str();
+        if (!PlainIsUtf8(upToNul)) {
+            ASSERT_EQ(shown, "") << "round " << round;
+        } else if (IsUtf8CodePage(CP_ACP)) {
+            ASSERT_EQ(shown, upToNul) << "round " << round;
+            ASSERT_EQ(AnsiToUtf8(CString(text)).str(), upToNul) << "round " << round;
+        } else {
+            ASSERT_EQ(shown.empty(), upToNul.empty()) << "round " << round;
+        }
+    }
+}
+
+// 0: the locale's character set (UTF-8 in the tests); 936: a double-byte code page.
+INSTANTIATE_TEST_SUITE_P(CodePages, DisplayTextTest, ::testing::Values(0u, 65001u, 936u));
+
+}  // namespace
