@@ -281,7 +281,10 @@ TEST_F(WxDialogViewTest, ListClickComesAfterTheSelectionChanged)
             selectionAtClick.push_back(view.ListGetSelectedItem(IDC_LIST_INTERFACE));
     };
     auto press = [&](wxPoint atList) {
-        const wxPoint at = rows->ScreenToClient(list->ClientToScreen(atList));
+        // The rows window is a child of the list, so its position turns list
+        // coordinates into its own. Going through screen coordinates instead
+        // races with a window manager that is still placing the window.
+        const wxPoint at = atList - rows->GetPosition();
         for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
             wxMouseEvent event(type);
             event.SetPosition(at);
