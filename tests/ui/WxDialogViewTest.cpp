@@ -102,8 +102,8 @@ TEST_F(WxDialogViewTest, EveryTemplateControlExistsWithItsIdCaptionAndState)
 TEST_F(WxDialogViewTest, UsesACjkFontWhereTheSystemHasOne)
 {
     const wxString face = view.Window()->GetFont().GetFaceName();
-    if (!wxFontEnumerator::IsValidFacename("WenQuanYi Micro Hei"))
-        GTEST_SKIP() << "no CJK font installed; the dialog uses " << face.utf8_string();
+    ASSERT_TRUE(wxFontEnumerator::IsValidFacename("WenQuanYi Micro Hei"))
+        << "tools/install-deps.sh installs the CJK font; the dialog uses " << face.utf8_string();
     EXPECT_EQ(face, "WenQuanYi Micro Hei");
     for (const auto& entry : view.Controls()) EXPECT_EQ(entry.second->GetFont().GetFaceName(), face);
 }
