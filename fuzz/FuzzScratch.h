@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace kalvor_fuzz {
 
@@ -45,6 +46,23 @@ inline void WriteScratchFile(const std::string& path, const void* bytes, size_t 
     if (!file) std::abort();
     if (size && std::fwrite(bytes, 1, size, file) != size) std::abort();
     std::fclose(file);
+}
+
+// The input cut at its first count - 1 "\n%%\n" marks into count parts
+// (missing parts are empty).
+inline std::vector<std::string> SplitAtMarks(const std::string& input, int count)
+{
+    std::vector<std::string> parts(static_cast<size_t>(count));
+    size_t at = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const size_t mark = i + 1 < count ? input.find("\n%%\n", at) : std::string::npos;
+        parts[static_cast<size_t>(i)] = input.substr(at, mark == std::string::npos ? std::string::npos : mark - at);
+        if (mark == std::string::npos)
+            break;
+        at = mark + 4;
+    }
+    return parts;
 }
 
 inline void Check(bool condition)

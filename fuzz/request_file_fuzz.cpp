@@ -42,12 +42,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     kalvor_fuzz::MakeScratchFolder();
     // One dialog for the whole run, as the program has.
-    view = new kalvor::HeadlessDialogView();
-    dlg = new CZQR_KalvorDlg(*view);
-    std::atexit([] {
-        delete dlg;
-        delete view;
-    });
+    static kalvor::HeadlessDialogView viewObject;
+    static CZQR_KalvorDlg dlgObject(viewObject);
+    view = &viewObject;
+    dlg = &dlgObject;
     return 0;
 }
 
@@ -56,16 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 256 * 1024)
         return 0;
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::string parts[5];
-    size_t at = 0;
-    for (int i = 0; i < 5; ++i)
-    {
-        const size_t mark = i < 4 ? input.find("\n%%\n", at) : std::string::npos;
-        parts[i] = input.substr(at, mark == std::string::npos ? std::string::npos : mark - at);
-        if (mark == std::string::npos)
-            break;
-        at = mark + 4;
-    }
+    const std::vector<std::string> parts = kalvor_fuzz::SplitAtMarks(input, 5);
     const std::string& content = parts[0];
     const std::string& address = parts[1];
     const std::string name = parts[2].substr(0, parts[2].find('\0'));

@@ -55,16 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 64 * 1024)
         return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    std::string parts[3];
-    size_t at = 0;
-    for (int i = 0; i < 3; ++i)
-    {
-        const size_t mark = i < 2 ? input.find("\n%%\n", at) : std::string::npos;
-        parts[i] = input.substr(at, mark == std::string::npos ? std::string::npos : mark - at);
-        if (mark == std::string::npos)
-            break;
-        at = mark + 4;
-    }
+    const std::vector<std::string> parts = kalvor_fuzz::SplitAtMarks(input, 3);
     const std::string primary = kalvor_fuzz::ScratchFile("s.ini");
     const std::string local = kalvor_fuzz::ScratchFile("s.local.ini");
     const std::string fallback = kalvor_fuzz::ScratchFile("f.ini");
