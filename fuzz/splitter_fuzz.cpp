@@ -1,7 +1,9 @@
 // libFuzzer target: the message splitter fed a random stream in random
 // pieces. The first bytes of the input choose the piece sizes, the rest is
 // the stream. Every message handed out is NUL-terminated, and the messages in
-// order followed by the pending bytes are exactly the bytes fed.
+// order, then the pending bytes, are pieces of the stream in the order fed
+// (bytes between them may have been skipped: gaps before a message head,
+// bodies too large to assemble).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,7 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t streamSize = size - 1 - sizeCount;
 
     HttpMessageSplitter splitter;
-    std::string out;
+    const std::string fedBytes(reinterpret_cast<const char*>(stream), streamSize);
+    size_t from = 0;   // where the next piece handed out may start in the stream
+    auto takePiece = [&](const char* bytes, int length) {
+        const size_t at = fedBytes.find(std::string(bytes, static_cast<size_t>(length)), from);
+        Check(at != std::string::npos);
+        from = at + static_cast<size_t>(length);
+    };
     size_t fed = 0;
     for (size_t turn = 0; fed < streamSize; ++turn)
     {
@@ -47,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
                 Check(message->data != nullptr && message->length > 0);
                 Check(message->data[message->length] == '\0');
-                out.append(message->data, static_cast<size_t>(message->length));
+                takePiece(message->data, message->length);
                 HttpMessageSplitter::ReleaseMessage(message);
                 Check(message == nullptr);
             }
@@ -61,12 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (MessageBuffer* message = splitter.PopMessage())
     {
         Check(message->data[message->length] == '\0');
-        out.append(message->data, static_cast<size_t>(message->length));
+        takePiece(message->data, message->length);
         HttpMessageSplitter::ReleaseMessage(message);
     }
     const MessageBuffer& pending = splitter.Pending();
     if (pending.data)
-        out.append(pending.data, static_cast<size_t>(pending.length));
-    Check(out.size() == streamSize && out.compare(0, out.size(), reinterpret_cast<const char*>(stream), streamSize) == 0);
+        takePiece(pending.data, pending.length);
     return 0;
 }

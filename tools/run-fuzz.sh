@@ -26,11 +26,15 @@ for target in "${targets[@]}"; do
   work="build-fuzz/corpus-$name"
   mkdir -p "$work"
   echo "run-fuzz.sh: $target for ${seconds} s"
+  log="build-fuzz/$name.log"
+  status=0
   build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len="$max_len" \
-    -artifact_prefix=build-fuzz/artifacts/"$name"- -print_final_stats=1 "$work" "${seeds[@]}" 2>&1 |
-    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==|SUMMARY|artifact_prefix|Test unit written)' || true
-  # grep hides the target's exit status; PIPESTATUS keeps it.
-  status="${PIPESTATUS[0]}"
-  [ "$status" -eq 0 ] || { echo "run-fuzz.sh: $target failed (exit $status)"; exit 1; }
+    -artifact_prefix=build-fuzz/artifacts/"$name"- -print_final_stats=1 "$work" "${seeds[@]}" >"$log" 2>&1 || status=$?
+  grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec)' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$log"
+    echo "run-fuzz.sh: $target failed (exit $status); the input is in build-fuzz/artifacts/"
+    exit 1
+  fi
 done
 echo "run-fuzz.sh: no crash in ${seconds} s per target (${#targets[@]} targets)"
