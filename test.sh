@@ -4,6 +4,7 @@
 # the tests of code shared between threads with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
+root="$PWD"
 tools/install-deps.sh
 jobs="$(nproc)"
 
@@ -12,8 +13,10 @@ run_suite() {
   local dir="$1"; shift
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  # Window tests need an X server; xvfb-run gives them one.
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j"$jobs") | tee "$dir/ctest.log"
+  # Window tests need an X server; xvfb-run gives them one, with a window
+  # manager on it as on a user's desktop.
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" "$root/tools/with-window-manager.sh" \
+    ctest --output-on-failure -j"$jobs") | tee "$dir/ctest.log"
   local total
   total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$dir/ctest.log" | tail -n 1)
   passed=$((passed + ${total:-0}))

@@ -159,7 +159,7 @@ void CZQR_KalvorDlg::SaveBase64ToPic(std::string base64, CString type, CString k
 
 namespace {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Values of the alphabet's characters, already shifted into their place of a
 // group's 24 bits, one table per place; every other byte ("=" included) is 0.

@@ -124,6 +124,21 @@ TEST_F(CompositionTest, PtzControlWithItsBodyGetsUp)
     EXPECT_EQ(dlg->baseInterface, "PtzControl");
     EXPECT_EQ(dlg->currentInterface, "PtzControl/1/Up");
     EXPECT_FALSE(dlg->entryBody.IsEmpty());
+
+    // "/Up" only for a body sent to exactly "PtzControl/1".
+    struct Case {
+        const char* body;
+        int channel, motion;
+        const char* path;
+    } const cases[] = {{"", 1, 0, "PtzControl/1"},
+                       {"<a/>", 0, 0, "PtzControl"},
+                       {"<a/>", 1, 1, "PtzControl/1/motion"},
+                       {"<a/>", 1, 0, "PtzControl/1/Up"}};
+    for (const Case& c : cases) {
+        dlg->catalogue.RemoveAll();
+        ClickOwnEntry("PtzControl", c.body, c.channel, c.motion);
+        EXPECT_EQ(dlg->currentInterface, c.path) << "body \"" << c.body << "\"";
+    }
 }
 
 TEST_F(CompositionTest, SuffixesFollowTheEntryFlags)

@@ -5,6 +5,7 @@
 
 #include "DialogFixture.h"
 #include "IniFile.h"
+#include "LiveHeapBytes.h"
 #include "ZQR_KalvorApp.h"
 
 using namespace kalvor;
@@ -274,10 +275,15 @@ TEST_F(DialogInitTest, DestroyReleasesTheFileBufferOnce)
 
 TEST_F(DialogInitTest, DialogDestroyedWithoutItsWindowStillFreesItsBuffer)
 {
-    // Under the address sanitizer a leak or a double release fails the run.
-    dlg->fileBuffer = new char[5]();
+    // A buffer far larger than all else the dialog holds, so that the bytes
+    // released show whether it went too. (Under the address sanitizer a
+    // double release fails the run as well.)
+    const size_t size = 32u << 20;
+    dlg->fileBuffer = new char[size]();
     view->SetSink(nullptr);
+    const size_t held = kalvor_test::LiveHeapBytes();
     dlg.reset();
+    EXPECT_GE(held - kalvor_test::LiveHeapBytes(), size);
 }
 
 TEST(ApplicationTest, RunsTheDialogOnceAndAlwaysSucceeds)

@@ -54,24 +54,6 @@ std::string Base64(const std::string& bytes)
 
 class FieldsTest : public DialogFixture {
 protected:
-    // The closing of the long connection and the short send are built on
-    // their own; until they are, the checks that rely on them are skipped.
-    bool LongConnectionCloseBuilt()
-    {
-        dlg->connected = 1;
-        dlg->stopped = 0;
-        dlg->OnBnClickedButtonStopconnect();
-        return dlg->connected == 0 && dlg->stopped == 1;
-    }
-    bool AddressLockBuilt()
-    {
-        view->Enable(IDC_EDIT_SHORTPORT, true);
-        dlg->LockAddressFields();
-        bool built = !view->IsEnabled(IDC_EDIT_SHORTPORT);
-        view->Enable(IDC_EDIT_SHORTPORT, false);
-        return built;
-    }
-
     // Something in every pane, the Set pane enabled, a module listed, the
     // long connection marked as open.
     void FillPanes()
@@ -166,7 +148,6 @@ TEST_F(FieldsTest, PortEditsLastOnlyUntilTheProgramEnds)
 
 TEST_F(FieldsTest, TypingIntoTheAddressEmptiesPanesAndList)
 {
-    if (!LongConnectionCloseBuilt()) GTEST_SKIP() << "closing the long connection is not built yet";
     view->Click(IDC_BUTTON_CHANGEUSER);
     FillPanes();
     ASSERT_TRUE(view->Type(IDC_EDIT_IP, view->GetText(IDC_EDIT_IP) + "1"));
@@ -178,7 +159,6 @@ TEST_F(FieldsTest, TypingIntoTheAddressEmptiesPanesAndList)
 
 TEST_F(FieldsTest, OtherFieldsOnlyCloseTheLongConnection)
 {
-    if (!LongConnectionCloseBuilt()) GTEST_SKIP() << "closing the long connection is not built yet";
     view->Click(IDC_BUTTON_CHANGEUSER);
     view->Click(IDC_BUTTON_CHANGEPORT);
     for (int id : {IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_EDIT_LONGPORT, IDC_EDIT_SHORTPORT}) {
@@ -197,7 +177,6 @@ TEST_F(FieldsTest, OtherFieldsOnlyCloseTheLongConnection)
 
 TEST_F(FieldsTest, ShortSendLocksBothGroups)
 {
-    if (!AddressLockBuilt()) GTEST_SKIP() << "the short send is not built yet";
     view->Click(IDC_BUTTON_CHANGEUSER);
     view->Click(IDC_BUTTON_CHANGEPORT);
     // Nothing chosen: the send stops with a message, but only after locking.
@@ -319,7 +298,6 @@ TEST_F(FieldsTest, HiddenOkRejectsAnAddressThatIsNoUrl)
 
 TEST_F(FieldsTest, HiddenResetEmptiesAndUnlocksTheAddressFields)
 {
-    if (!LongConnectionCloseBuilt()) GTEST_SKIP() << "closing the long connection is not built yet";
     FillPanes();
     view->ClearNotifications();
     view->Notify(IDC_BUTTON_RESET, NOTIFY_BUTTON_CLICKED);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HttpMessageSplitter.h"
+#include "LiveHeapBytes.h"
 
 namespace {
 
@@ -269,10 +270,49 @@ TEST(HttpMessageSplitter, PoppedDataCanBeKeptWithoutCopying)
 
 TEST(HttpMessageSplitter, DestructorReleasesQueuedAndPendingBytes)
 {
-    HttpMessageSplitter splitter;
-    Feed(splitter, Message("a") + Message("b") + "HTTP/1.1 2");
-    EXPECT_TRUE(splitter.HasMessages());
-    // Leak checking under the sanitizer build proves the release.
+    const std::string body(1u << 20, 'x');
+    const std::string message = Message(body);
+    auto* splitter = new HttpMessageSplitter;
+    // Two queued messages and most of a third one pending: over 3 MiB held.
+    Feed(*splitter, message + message + message.substr(0, message.size() - 1));
+    ASSERT_TRUE(splitter->HasMessages());
+    ASSERT_EQ(static_cast<size_t>(splitter->Pending().length), message.size() - 1);
+    // The pending block may have room reserved beyond its bytes.
+    const size_t queuedAndPending = 2 * message.size() + splitter->Pending().capacity;
+    const size_t held = kalvor_test::LiveHeapBytes();
+    delete splitter;
+    EXPECT_GE(held - kalvor_test::LiveHeapBytes(), queuedAndPending);
+}
+
+// ExtractOne on bytes that no Feed has cut yet (Feed cuts whatever it can at
+// once, so the bytes are put in place through the pending buffer): true when
+// a message was queued, but for a header without a length only when more
+// bytes follow it.
+TEST(HttpMessageSplitter, ExtractOneOnUncutBytes)
+{
+    const std::string header = "HTTP/1.1 200 OK\r\n\r\n";
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        bool cut;
+        std::vector<std::string> queued;
+        std::string left;
+    } cases[] = {
+        {"header alone, nothing after", header, false, {header}, ""},
+        {"header alone, bytes after", header + "HTTP", true, {header}, "HTTP"},
+        {"complete message", Message("ab"), true, {Message("ab")}, ""},
+        {"complete message, bytes after", Message("ab") + "HT", true, {Message("ab")}, "HT"},
+        {"body incomplete", Message("ab").substr(0, Message("ab").size() - 1), false, {},
+         Message("ab").substr(0, Message("ab").size() - 1)},
+        {"no header end", "HTTP/1.1 200 OK\r\n", false, {}, "HTTP/1.1 200 OK\r\n"},
+    };
+    for (const Case& c : cases) {
+        HttpMessageSplitter splitter;
+        const_cast<MessageBuffer&>(splitter.Pending()).Append(c.bytes.data(), static_cast<int>(c.bytes.size()));
+        EXPECT_EQ(splitter.ExtractOne(), c.cut) << c.name;
+        EXPECT_EQ(PopAll(splitter), c.queued) << c.name;
+        EXPECT_EQ(PendingBytes(splitter), c.left) << c.name;
+    }
 }
 
 TEST(MessageBuffer, AppendConsumeAssign)

@@ -82,6 +82,10 @@ TEST(ModalDialogsTest, FileOpenDialogGivesThePickedPathOrNothing)
     const int fd = mkstemps(file, 4);
     ASSERT_GE(fd, 0);
     close(fd);
+    struct Remove {
+        const char* path;
+        ~Remove() { unlink(path); }
+    } remove{file};   // also when an assertion ends the test early
     wxString wildcard;
     CString path = "unchanged";
     bool picked = false;
@@ -96,7 +100,6 @@ TEST(ModalDialogsTest, FileOpenDialogGivesThePickedPathOrNothing)
                   AnswerFileDialog(&wildcard, file, wxID_CANCEL));
     EXPECT_FALSE(picked);
     EXPECT_EQ(path, "unchanged");
-    unlink(file);
 }
 
 }  // namespace

@@ -15,9 +15,15 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
-    // Settings of the person running the tests stay out of them.
+    // Settings of the person running the tests stay out of them, and what the
+    // toolkit keeps of its own (the file chooser's recently used list) lands
+    // in the scratch folder too, not in the home folder.
     char folder[] = "/tmp/kalvor-ui-test-XXXXXX";
-    if (mkdtemp(folder)) setenv("XDG_CONFIG_HOME", folder, 1);
+    if (mkdtemp(folder)) {
+        setenv("XDG_CONFIG_HOME", folder, 1);
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            setenv(name, (std::string(folder) + "/" + name).c_str(), 1);
+    }
     // The file chooser keeps its own settings; in tests they stay in memory.
     setenv("GSETTINGS_BACKEND", "memory", 1);
 

@@ -102,8 +102,8 @@ TEST_F(WxDialogViewTest, EveryTemplateControlExistsWithItsIdCaptionAndState)
 TEST_F(WxDialogViewTest, UsesACjkFontWhereTheSystemHasOne)
 {
     const wxString face = view.Window()->GetFont().GetFaceName();
-    if (!wxFontEnumerator::IsValidFacename("WenQuanYi Micro Hei"))
-        GTEST_SKIP() << "no CJK font installed; the dialog uses " << face.utf8_string();
+    ASSERT_TRUE(wxFontEnumerator::IsValidFacename("WenQuanYi Micro Hei"))
+        << "tools/install-deps.sh installs the CJK font; the dialog uses " << face.utf8_string();
     EXPECT_EQ(face, "WenQuanYi Micro Hei");
     for (const auto& entry : view.Controls()) EXPECT_EQ(entry.second->GetFont().GetFaceName(), face);
 }
@@ -281,7 +281,10 @@ TEST_F(WxDialogViewTest, ListClickComesAfterTheSelectionChanged)
             selectionAtClick.push_back(view.ListGetSelectedItem(IDC_LIST_INTERFACE));
     };
     auto press = [&](wxPoint atList) {
-        const wxPoint at = rows->ScreenToClient(list->ClientToScreen(atList));
+        // The rows window is a child of the list, so its position turns list
+        // coordinates into its own. Going through screen coordinates instead
+        // races with a window manager that is still placing the window.
+        const wxPoint at = atList - rows->GetPosition();
         for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
             wxMouseEvent event(type);
             event.SetPosition(at);

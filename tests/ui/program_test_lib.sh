@@ -5,9 +5,15 @@
 # A window manager gives the window the focus that keys need; when one runs
 # already this one just ends.
 start_window_manager() {
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  # Its log and session data go to the scratch folder, not the home folder.
+  XDG_CACHE_HOME="$work" XDG_CONFIG_HOME="$work" XDG_DATA_HOME="$work" XDG_STATE_HOME="$work" \
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
-  sleep 1
+  # Ready once a window manager has announced itself on the root window.
+  for _ in $(seq 1 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+    sleep 0.1
+  done
 }
 
 # Waits up to a minute (a loaded machine) for the program's window titled $1;

@@ -1,0 +1,94 @@
+// libFuzzer target: request files of any content composed into requests as
+// the dialog does for the long connection (file read, head with Basic or
+// Digest authorization, the remembered server address patched into the body),
+// and request-file names read into catalogue entries. The input is cut at
+// "\n%%\n" marks into: file content, remembered address, file name, user,
+// password; its first byte picks Basic or Digest.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "CatalogueRequestFiles.h"
+#include "FuzzScratch.h"
+#include "HeadlessDialogView.h"
+#include "RequestText.h"
+#include "ZQR_KalvorDlg.h"
+#include "resource.h"
+
+using kalvor_fuzz::Check;
+
+namespace
+{
+kalvor::HeadlessDialogView* view;
+CZQR_KalvorDlg* dlg;
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+// The sent text's Content-Length counts exactly the bytes after its head.
+void CheckLength(const std::string& text)
+{
+    const size_t headEnd = text.find("\r\n\r\n");
+    Check(headEnd != std::string::npos);
+    const size_t at = text.find("\r\nContent-Length: ");
+    Check(at != std::string::npos && at < headEnd);
+    const unsigned long length = std::strtoul(text.c_str() + at + 18, nullptr, 10);
+    Check(length == text.size() - headEnd - 4);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    kalvor_fuzz::MakeScratchFolder();
+    // One dialog for the whole run, as the program has.
+    static kalvor::HeadlessDialogView viewObject;
+    static CZQR_KalvorDlg dlgObject(viewObject);
+    view = &viewObject;
+    dlg = &dlgObject;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 256 * 1024)
+        return 0;
+    const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::vector<std::string> parts = kalvor_fuzz::SplitAtMarks(input, 5);
+    const std::string& content = parts[0];
+    const std::string& address = parts[1];
+    const std::string name = parts[2].substr(0, parts[2].find('\0'));
+    const std::string& user = parts[3];
+    const std::string& password = parts[4];
+
+    // The file as the dialog reads it, and as the catalogue reads it.
+    const std::string path = kalvor_fuzz::ScratchFile("SUBSCRIBE_request_test.xml");
+    kalvor_fuzz::WriteScratchFile(path, content.data(), content.size());
+    const CString body = ReadRequestFileBody(CString(path));
+    Check(body.str() == content.substr(0, content.find('\0')));
+
+    view->SetText(IDC_EDIT_USER, CString(user));
+    view->SetText(IDC_EDIT_PASSWORD, CString(password));
+    dlg->basicAuth = data[0] & 1;
+    {
+        std::lock_guard<std::mutex> lock(dlg->addressLock);
+        dlg->rememberedAddress = CString(address);
+    }
+    dlg->requestFilePath = path;
+    const CString interfaceName = InterfaceFromRequestPath("/x/" + name + ".xml");
+    const bool composed = dlg->MakeRequestFromFile("127.0.0.1", interfaceName.IsEmpty() ? "GetAlarmStatus" : interfaceName) == 0;
+    if (content.empty())
+        Check(!composed);
+    const std::string text = view->GetText(IDC_EDIT_REQUEST).str();
+    // A line break in the user or the interface name would end the head early.
+    if (composed && !HasLineBreak(user) && !HasLineBreak(interfaceName.str()))
+        CheckLength(text);
+
+    // The address patch on its own, on the raw content as a whole request.
+    std::string patched = "POST /x HTTP/1.1\r\nContent-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content;
+    if (PatchServerAddress(patched, address))
+        CheckLength(patched);
+
+    ParseRequestFileName(CString(name));
+    return 0;
+}

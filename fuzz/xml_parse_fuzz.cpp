@@ -1,0 +1,129 @@
+// libFuzzer target: any bytes (up to 256 KB) are parsed as a document, whose
+// records must stay inside the text; then every element is visited and read
+// (name, data, attributes), and the nodes are walked once. Nothing is edited,
+// so that many inputs run per second and large, deep ones get their turn.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "XmlDocument.h"
+
+namespace
+{
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void CheckRecords(const CXmlDocument& doc)
+{
+    const int size = static_cast<int>(doc.GetDocumentText().size());
+    Check(doc.GetRecord(0).length == size);
+    for (int e = 1; e < doc.GetElementCount(); ++e)
+    {
+        const ElemRecord& r = doc.GetRecord(e);
+        Check(r.start >= 0 && r.startTagLength > 0 && r.endTagLength >= 0);
+        Check(r.ContentLength() >= 0 && r.End() <= size);
+        if (r.firstChild)
+            Check(doc.GetRecord(r.firstChild).parent == e);
+    }
+}
+
+// Copies of markup cost as much as the text itself, and an element's path
+// counts its earlier siblings of the same name; a budget per input keeps deep
+// or wide documents from making the walk quadratic.
+struct Budget
+{
+    long bytes;
+    int paths;
+};
+
+void ReadCurrent(CXmlDocument& doc, Budget& budget)
+{
+    const int main = doc.GetMainPos();
+    doc.GetNodeName();
+    doc.GetElementData(main);
+    doc.GetAttribute(main, "a");
+    for (int n = 0; n < 8; ++n)
+    {
+        const std::string name = doc.GetAttributeName(n);
+        if (name.empty())
+            break;
+        doc.GetAttribute(name.c_str());
+    }
+    if (main && budget.bytes > 0)
+    {
+        budget.bytes -= doc.GetRecord(main).length;
+        doc.GetInnerMarkup(main);
+        doc.GetElementMarkup(main);
+    }
+    if (main && budget.paths-- > 0)
+        doc.BuildElementPath(main);
+}
+
+void WalkElements(CXmlDocument& doc, Budget& budget)
+{
+    // Depth first without recursion: deep documents are what this target is for.
+    int depth = 0, visited = 0;
+    while (visited < 20000)
+    {
+        if (doc.FindElement(nullptr))
+        {
+            ++visited;
+            ReadCurrent(doc, budget);
+            if (doc.EnterElement())
+                ++depth;
+            continue;
+        }
+        if (depth == 0 || !doc.LeaveElement())
+            break;
+        --depth;
+    }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 256 * 1024)
+        return 0;
+    const char* text = reinterpret_cast<const char*>(data);
+    CXmlDocument doc(text, static_cast<int>(size));
+    CheckRecords(doc);
+    doc.CheckWellFormed();
+    doc.GetResultText();
+    Budget budget{4 * static_cast<long>(size) + 4096, 64};
+    WalkElements(doc, budget);
+
+    doc.ResetMainPosition();
+    while (doc.LeaveElement())
+    {
+    }
+    for (int steps = 0; steps < 20000; ++steps)
+    {
+        const int type = doc.SeekNode(0);
+        if (type == 0)
+        {
+            if (!doc.LeaveElement())
+                break;
+            continue;
+        }
+        Check(doc.GetNodeOffset() >= 0);
+        Check(doc.GetNodeOffset() + doc.GetNodeLength() <= static_cast<int>(size));
+        if (type == XML_NODE_ELEMENT)
+            doc.EnterElement();
+    }
+
+    // Names compared without regard to case take their own path through the
+    // parser; one input in four takes it too.
+    if (size == 0 || data[0] % 4 != 0)
+        return 0;
+    CXmlDocument folded;
+    folded.SetDocFlags(DOC_CASE_INSENSITIVE);
+    folded.SetDocumentText(text, static_cast<int>(size));
+    CheckRecords(folded);
+    folded.FindChildElement("A");
+    DecodeEntities(text, static_cast<int>(size));
+    return 0;
+}
