@@ -8,31 +8,10 @@
 #include <vector>
 
 #include "XmlDocument.h"
+#include "XmlRecordChecks.h"
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void CheckRecords(const CXmlDocument& doc)
-{
-    const int size = static_cast<int>(doc.GetDocumentText().size());
-    Check(doc.GetRecord(0).length == size);
-    for (int e = 1; e < doc.GetElementCount(); ++e)
-    {
-        const ElemRecord& r = doc.GetRecord(e);
-        if (r.flags & ELEM_REMOVED)
-            continue;  // removed records keep what they held
-        Check(r.start >= 0 && r.startTagLength > 0 && r.endTagLength >= 0);
-        Check(r.ContentLength() >= 0 && r.End() <= size);
-        if (r.firstChild)
-            Check(doc.GetRecord(r.firstChild).parent == e);
-    }
-}
-
 // Records of the elements in the tree, in document order.
 void TreeRecords(const CXmlDocument& doc, std::vector<ElemRecord>& out)
 {

@@ -8,29 +8,10 @@
 #include <string>
 
 #include "XmlDocument.h"
+#include "XmlRecordChecks.h"
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void CheckRecords(const CXmlDocument& doc)
-{
-    const int size = static_cast<int>(doc.GetDocumentText().size());
-    Check(doc.GetRecord(0).length == size);
-    for (int e = 1; e < doc.GetElementCount(); ++e)
-    {
-        const ElemRecord& r = doc.GetRecord(e);
-        Check(r.start >= 0 && r.startTagLength > 0 && r.endTagLength >= 0);
-        Check(r.ContentLength() >= 0 && r.End() <= size);
-        if (r.firstChild)
-            Check(doc.GetRecord(r.firstChild).parent == e);
-    }
-}
-
 // Copies of markup cost as much as the text itself, and an element's path
 // counts its earlier siblings of the same name; a budget per input keeps deep
 // or wide documents from making the walk quadratic.
