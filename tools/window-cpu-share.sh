@@ -41,19 +41,7 @@ pictures() { find "$work/bin/pic" -name '*.jpg' 2>/dev/null | wc -l; }
 mkdir -p "$work/bin" "$work/config/ZQR"
 cp "$build/ui/kalvor" "$work/bin/kalvor"
 cp -r "$root/tools/devsim/samples/protocol_long" "$work/bin/protocol_long"
-DEVSIM_PASSWORD="$password" "$build/tools/devsim/devsim" --auth basic --events 1000000 --event-rate 0 \
-  --picture-bytes 102400 --event-type VFD_MATCH --events-after connect >"$work/ports" 2>"$work/devsim.log" &
-sim_pid=$!
-for _ in $(seq 1 100); do
-  [ "$(grep -c '^\(http\|long\) ' "$work/ports")" -ge 2 ] && break
-  sleep 0.1
-done
-http_port="$(sed -n 's/^http 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/ports")"
-long_port="$(sed -n 's/^long 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/ports")"
-[ -n "$http_port" ] && [ -n "$long_port" ] || fail "no ports from the simulator"
-umask 077
-printf '[CONFIG]\nUser=admin\nPassword=%s\nIP=127.0.0.1\nLongPort)=%s\nShortPort)=%s\n' \
-  "$password" "$long_port" "$http_port" >"$work/config/ZQR/kalvor.ini"
+start_simulator_with_settings "$build/tools/devsim/devsim" --auth basic --events 1000000 --event-rate 0 --picture-bytes 102400 --event-type VFD_MATCH --events-after connect
 
 start_window_manager
 XDG_CONFIG_HOME="$work/config" "$work/bin/kalvor" >"$work/kalvor.log" 2>&1 &

@@ -44,21 +44,7 @@ mkdir -p "$work/bin" "$work/config/ZQR"
 cp "$program" "$work/bin/kalvor"
 cp -r "$samples" "$work/bin/protocol_long"
 
-DEVSIM_PASSWORD="$password" "$devsim" --auth basic --events 100000 --event-rate 0 \
-  --picture-bytes 100000 --events-after connect >"$work/ports" 2>"$work/devsim.log" &
-sim_pid=$!
-for _ in $(seq 1 100); do
-  [ "$(grep -c '^\(http\|long\) ' "$work/ports")" -ge 2 ] && break
-  kill -0 "$sim_pid" 2>/dev/null || fail "the simulator did not start: $(cat "$work/devsim.log")"
-  sleep 0.1
-done
-http_port="$(sed -n 's/^http 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/ports")"
-long_port="$(sed -n 's/^long 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/ports")"
-[ -n "$http_port" ] && [ -n "$long_port" ] || fail "no ports from the simulator"
-
-umask 077
-printf '[CONFIG]\nUser=admin\nPassword=%s\nIP=127.0.0.1\nLongPort)=%s\nShortPort)=%s\n' \
-  "$password" "$long_port" "$http_port" >"$work/config/ZQR/kalvor.ini"
+start_simulator_with_settings "$devsim" --auth basic --events 100000 --event-rate 0 --picture-bytes 100000 --events-after connect
 
 start_window_manager
 
