@@ -524,6 +524,11 @@ __attribute__((target("avx2"))) bool CopyBlockAndCheckAvx2(char* to, const char*
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 32), b);
     }
     const bool found = _mm256_movemask_epi8(any) != 0;
+    // Leaves the upper halves of the vector registers clean: the compiler
+    // puts no vzeroupper here, and while they are dirty every later SSE
+    // instruction of the thread (the scans, the Base64 decoder) runs several
+    // times slower on some processors.
+    _mm256_zeroupper();
     return CopyBlockAndCheckPlain(to + i, from + i, n - i) || found;
 }
 #endif
