@@ -434,6 +434,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         int elem;
         int nameStart;
         int nameLength;
+        int lastChild;  // 0 = none yet
     };
     std::vector<OpenElement> openStack;
     int depth = 0;
@@ -457,11 +458,23 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     };
     cursor.flags |= CURSOR_NAMES_BY_OFFSET | CURSOR_DEFER_MESSAGES;
     int open = parent;
+    // The last child of `parent` so far. Children are chained through the
+    // open stack's last-child entries; a first child's link back to the last
+    // one is set once, when its parent closes (or the parse ends).
+    int topLast = Rec(parent).firstChild ? Rec(Rec(parent).firstChild).prevSibling : 0;
     int first = 0;
     bool handedUp = false;
     NodeToken token;
 
     auto parentOf = [&](int index) { return index > 0 ? openStack[static_cast<size_t>(index - 1)].elem : parent; };
+    auto lastChildOf = [&](int index) -> int& {
+        return index > 0 ? openStack[static_cast<size_t>(index - 1)].lastChild : topLast;
+    };
+    // Points the first child of `elem` back at its last child.
+    auto closeChain = [&](int elem, int last) {
+        if (last != 0)
+            Rec(Rec(elem).firstChild).prevSibling = last;
+    };
     auto nameOf = [&](int index) {
         const OpenElement& o = openStack[static_cast<size_t>(index)];
         return std::string(cursor.text + o.nameStart, static_cast<size_t>(o.nameLength));
@@ -471,6 +484,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     auto closeUnended = [&](bool atEnd, int endTagOffset) {
         const int u = openStack[static_cast<size_t>(depth - 1)].elem;
         const int up = parentOf(depth - 1);
+        closeChain(u, openStack[static_cast<size_t>(depth - 1)].lastChild);
         ElemRecord& ur = Rec(u);
         ur.endTagLength = 0;
         ur.flags |= ELEM_NO_END_TAG;
@@ -487,7 +501,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             ur.nextSibling = c;
             cr.prevSibling = u;
             cr.flags &= ~ELEM_FIRST_CHILD;
-            Rec(Rec(up).firstChild).prevSibling = last;
+            lastChildOf(depth - 1) = last;
             ur.firstChild = 0;
             handedUp = true;
         }
@@ -516,21 +530,20 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             if (first == 0)
                 first = e;
             ElemRecord& er = Rec(e);
-            ElemRecord& opr = Rec(open);
-            if (const int f = opr.firstChild)
+            int& last = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].lastChild : topLast;
+            if (last != 0)
             {
-                ElemRecord& fr = Rec(f);
-                Rec(fr.prevSibling).nextSibling = e;
-                er.prevSibling = fr.prevSibling;
-                fr.prevSibling = e;
+                Rec(last).nextSibling = e;
+                er.prevSibling = last;
                 er.flags = 0;
             }
             else
             {
-                opr.firstChild = e;
+                Rec(open).firstChild = e;
                 er.prevSibling = e;
                 er.flags = ELEM_FIRST_CHILD;
             }
+            last = e;
             er.flags |= SaturatedLevel(static_cast<long long>(baseLevel) + depth);
             er.parent = open;
             er.nextSibling = 0;
@@ -547,7 +560,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 // Provisional until the element is closed.
                 er.endTagLength = 0;
                 er.length = token.length;
-                const OpenElement entry{e, token.nameStart, token.nameLength};
+                const OpenElement entry{e, token.nameStart, token.nameLength, 0};
                 if (static_cast<size_t>(depth) == openStack.size())
                     openStack.push_back(entry);
                 else
@@ -595,13 +608,14 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 continue;
             }
             const int m = openStack[static_cast<size_t>(match)].elem;
-            ElemRecord& mr = Rec(m);
-            mr.length = token.start + token.length - mr.start;
-            mr.endTagLength = token.length;
             if (match + 1 < depth)
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
             while (depth > match + 1)
                 closeUnended(false, token.start + 1);
+            closeChain(m, openStack[static_cast<size_t>(match)].lastChild);
+            ElemRecord& mr = Rec(m);
+            mr.length = token.start + token.length - mr.start;
+            mr.endTagLength = token.length;
             popped(match);
             open = parentOf(match);
             depth = match;
@@ -624,6 +638,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         }
     }
     cursor.flags = savedFlags;
+    closeChain(parent, topLast);
 
     if (handedUp && first != 0)
     {
