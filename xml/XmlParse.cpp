@@ -428,6 +428,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
 {
     resultText.clear();
     cursor.next = 0;
+    int next = 0;  // the scan position, kept out of the cursor (see ScanMarkupNodeFast)
     const int baseLevel = Rec(parent).Level();
     struct OpenElement
     {
@@ -523,7 +524,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     {
         const int expectStart = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameStart : 0;
         const int expectLength = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameLength : 0;
-        const int kind = xmlscan::ScanMarkupNodeFast(cursor, token, expectStart, expectLength);
+        const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, token, expectStart, expectLength);
         if (kind == SCAN_START_TAG)
         {
             const int e = nextUnused < elements.capacity ? nextUnused++ : AllocElement();
