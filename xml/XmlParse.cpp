@@ -429,6 +429,19 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     resultText.clear();
     cursor.next = 0;
     int next = 0;  // the scan position, kept out of the cursor (see ScanMarkupNodeFast)
+    // The record count and capacity, likewise kept in locals while the loop
+    // runs (written back around AllocElement and at the end).
+    int unused = nextUnused;
+    int capacity = elements.capacity;
+    auto newElement = [&]() {
+        if (unused < capacity)
+            return unused++;
+        nextUnused = unused;
+        const int e = AllocElement();
+        unused = nextUnused;
+        capacity = elements.capacity;
+        return e;
+    };
     const int baseLevel = Rec(parent).Level();
     struct OpenElement
     {
@@ -527,7 +540,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, token, expectStart, expectLength);
         if (kind == SCAN_START_TAG)
         {
-            const int e = nextUnused < elements.capacity ? nextUnused++ : AllocElement();
+            const int e = newElement();
             if (first == 0)
                 first = e;
             ElemRecord& er = Rec(e);
@@ -639,6 +652,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         }
     }
     cursor.flags = savedFlags;
+    nextUnused = unused;
     closeChain(parent, topLast);
 
     if (handedUp && first != 0)
