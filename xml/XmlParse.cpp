@@ -432,6 +432,9 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     // The record count and capacity, likewise kept in locals while the loop
     // runs (written back around AllocElement and at the end).
     int unused = nextUnused;
+    // Records are handed out in document order, so the first element parsed
+    // is the first record handed out (if any is).
+    const int firstUnused = unused;
     int capacity = elements.capacity;
     auto newElement = [&]() {
         if (unused < capacity)
@@ -476,7 +479,6 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     // open stack's last-child entries; a first child's link back to the last
     // one is set once, when its parent closes (or the parse ends).
     int topLast = Rec(parent).firstChild ? Rec(Rec(parent).firstChild).prevSibling : 0;
-    int first = 0;
     bool handedUp = false;
     NodeToken token;
 
@@ -541,8 +543,6 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         if (kind == SCAN_START_TAG)
         {
             const int e = newElement();
-            if (first == 0)
-                first = e;
             ElemRecord& er = Rec(e);
             int& last = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].lastChild : topLast;
             if (last != 0)
@@ -558,7 +558,9 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 er.flags = ELEM_FIRST_CHILD;
             }
             last = e;
-            er.flags |= SaturatedLevel(static_cast<long long>(baseLevel) + depth);
+            // No overflow: every open element takes at least three bytes of text.
+            const int level = baseLevel + depth;
+            er.flags |= level > ELEM_LEVEL_MASK ? ELEM_LEVEL_MASK : level;
             er.parent = open;
             er.nextSibling = 0;
             er.firstChild = 0;
@@ -652,6 +654,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         }
     }
     cursor.flags = savedFlags;
+    const int first = unused > firstUnused ? firstUnused : 0;
     nextUnused = unused;
     closeChain(parent, topLast);
 
