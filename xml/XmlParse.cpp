@@ -428,6 +428,23 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
 {
     resultText.clear();
     cursor.next = 0;
+    int next = 0;  // the scan position, kept out of the cursor (see ScanMarkupNodeFast)
+    // The record count and capacity, likewise kept in locals while the loop
+    // runs (written back around AllocElement and at the end).
+    int unused = nextUnused;
+    // Records are handed out in document order, so the first element parsed
+    // is the first record handed out (if any is).
+    const int firstUnused = unused;
+    int capacity = elements.capacity;
+    auto newElement = [&]() {
+        if (unused < capacity)
+            return unused++;
+        nextUnused = unused;
+        const int e = AllocElement();
+        unused = nextUnused;
+        capacity = elements.capacity;
+        return e;
+    };
     const int baseLevel = Rec(parent).Level();
     struct OpenElement
     {
@@ -462,7 +479,6 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     // open stack's last-child entries; a first child's link back to the last
     // one is set once, when its parent closes (or the parse ends).
     int topLast = Rec(parent).firstChild ? Rec(Rec(parent).firstChild).prevSibling : 0;
-    int first = 0;
     bool handedUp = false;
     NodeToken token;
 
@@ -523,12 +539,10 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     {
         const int expectStart = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameStart : 0;
         const int expectLength = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameLength : 0;
-        const int kind = xmlscan::ScanMarkupNodeFast(cursor, token, expectStart, expectLength);
+        const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, token, expectStart, expectLength);
         if (kind == SCAN_START_TAG)
         {
-            const int e = nextUnused < elements.capacity ? nextUnused++ : AllocElement();
-            if (first == 0)
-                first = e;
+            const int e = newElement();
             ElemRecord& er = Rec(e);
             int& last = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].lastChild : topLast;
             if (last != 0)
@@ -544,7 +558,9 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 er.flags = ELEM_FIRST_CHILD;
             }
             last = e;
-            er.flags |= SaturatedLevel(static_cast<long long>(baseLevel) + depth);
+            // No overflow: every open element takes at least three bytes of text.
+            const int level = baseLevel + depth;
+            er.flags |= level > ELEM_LEVEL_MASK ? ELEM_LEVEL_MASK : level;
             er.parent = open;
             er.nextSibling = 0;
             er.firstChild = 0;
@@ -638,6 +654,8 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         }
     }
     cursor.flags = savedFlags;
+    const int first = unused > firstUnused ? firstUnused : 0;
+    nextUnused = unused;
     closeChain(parent, topLast);
 
     if (handedUp && first != 0)

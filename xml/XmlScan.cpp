@@ -404,7 +404,10 @@ int ScanBang(TagCursor& cursor, NodeToken& token)
 // goes through ScanNode, so the tokens are exactly the ones ScanNode gives.
 int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expectStart, int expectLength)
 {
-    return xmlscan::ScanMarkupNodeFast(cursor, token, expectStart, expectLength);
+    int next = cursor.next;
+    const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, token, expectStart, expectLength);
+    cursor.next = next;
+    return kind;
 }
 
 int xmlscan::FindMarkupOrNul(const char* text, int from, int length, const unsigned char* marks)

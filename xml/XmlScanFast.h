@@ -54,9 +54,9 @@ inline int FindMarked(const bool* table, const char* text, int p)
     }
 }
 
-inline int FinishToken(TagCursor& cursor, NodeToken& token, int last, int kind)
+inline int FinishToken(int& next, NodeToken& token, int last, int kind)
 {
-    cursor.next = last + 1;
+    next = last + 1;
     token.length = last - token.start + 1;
     token.kind = kind;
     return kind;
@@ -74,17 +74,29 @@ inline void SetIncorrectTagMessage(const TagCursor& cursor, NodeToken& token)
 // that the marks (if any) show free of markup.
 int FindMarkupOrNul(const char* text, int from, int length, const unsigned char* marks);
 
+// The general scan from `next` on, for what the short path does not read.
+inline int ScanNodeFrom(TagCursor& cursor, int& next, NodeToken& token)
+{
+    cursor.next = next;
+    const int kind = CXmlDocument::ScanNode(cursor, token);
+    next = cursor.next;
+    return kind;
+}
+
 // The parser's scan, inline in the parser's loop (see CXmlDocument::ScanMarkupNode).
+// The scan position is the caller's own variable rather than cursor.next:
+// the cursor lives in memory, and going through it would put a store and a
+// reload between every token and the next.
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((always_inline))
 #endif
-inline int ScanMarkupNodeFast(TagCursor& cursor, NodeToken& token, int expectStart, int expectLength)
+inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, NodeToken& token, int expectStart, int expectLength)
 {
     const char* t = cursor.text;
     const int length = cursor.textLength;
-    int p = cursor.next;
+    int p = next;
     if (p < 0 || p >= length)
-        return CXmlDocument::ScanNode(cursor, token);
+        return ScanNodeFrom(cursor, next, token);
     if (t[p] != '<')
     {
         // Short runs (indentation, values) are found here; long ones are
@@ -107,9 +119,9 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, NodeToken& token, int expectSta
             if (p == quick && p < length)
                 p = FindMarkupOrNul(t, p, length, cursor.blockMarks);
         }
-        cursor.next = p;
+        next = p;
         if (p >= length || t[p] != '<')
-            return CXmlDocument::ScanNode(cursor, token);
+            return ScanNodeFrom(cursor, next, token);
     }
     const unsigned char c1 = static_cast<unsigned char>(t[p + 1]);
     token.start = p;
@@ -125,11 +137,11 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, NodeToken& token, int expectSta
             if (c == '>')
                 break;
             if (c == '\0')
-                return CXmlDocument::ScanNode(cursor, token);
+                return ScanNodeFrom(cursor, next, token);
             ++q;  // inside quotes a '>' is an ordinary character
             q = FindMarked(c == '"' ? kScanBytes.doubleQuoteEnd : kScanBytes.singleQuoteEnd, t, q);
             if (t[q] == '\0')
-                return CXmlDocument::ScanNode(cursor, token);
+                return ScanNodeFrom(cursor, next, token);
             ++q;
         }
         if (q - 1 >= nameEnd && t[q - 1] == '/')
@@ -142,7 +154,7 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, NodeToken& token, int expectSta
         token.nameLength = nameEnd - p - 1;
         if (!(cursor.flags & CURSOR_NAMES_BY_OFFSET))
             token.text.assign(t + p + 1, static_cast<size_t>(nameEnd - p - 1));
-        return FinishToken(cursor, token, q, SCAN_START_TAG);
+        return FinishToken(next, token, q, SCAN_START_TAG);
     }
     if (c1 == '/')
     {
@@ -173,7 +185,7 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, NodeToken& token, int expectSta
                 cursor.tokenStart = p + 2;
                 cursor.tokenEnd = p + 1 + expectLength;
                 token.flags = TOKEN_EXPECTED_END_TAG;
-                return FinishToken(cursor, token, p + 2 + expectLength, SCAN_END_TAG);
+                return FinishToken(next, token, p + 2 + expectLength, SCAN_END_TAG);
             }
         }
         const int nameEnd = FindMarked(kScanBytes.nameEnd, t, p + 2);
@@ -181,18 +193,18 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, NodeToken& token, int expectSta
         while (t[q] != '>' && t[q] != '\0')
             ++q;
         if (t[q] == '\0')
-            return CXmlDocument::ScanNode(cursor, token);
+            return ScanNodeFrom(cursor, next, token);
         cursor.tokenStart = p + 2;
         cursor.tokenEnd = nameEnd - 1;
-        return FinishToken(cursor, token, q, SCAN_END_TAG);
+        return FinishToken(next, token, q, SCAN_END_TAG);
     }
     if (c1 == '<')
     {
         // "<<": a malformed node of one character (a flood of '<' costs no
         // more than this).
         SetIncorrectTagMessage(cursor, token);
-        return FinishToken(cursor, token, p, SCAN_MALFORMED);
+        return FinishToken(next, token, p, SCAN_MALFORMED);
     }
-    return CXmlDocument::ScanNode(cursor, token);
+    return ScanNodeFrom(cursor, next, token);
 }
 }  // namespace xmlscan
