@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -223,16 +222,16 @@ int CZQR_KalvorDlg::RecvData(char* buffer, int size)
 
 bool CZQR_KalvorDlg::GetAcceptHttp(HttpMessageSplitter& splitter)
 {
-    // One block per receiver thread, reused by every call.
-    thread_local std::unique_ptr<char[]> block;
-    if (!block) block.reset(new char[kReceiveBlockSize]);
     KALVOR_LOG(LOG_TRACE, "GetAcceptHttp in");
 
     for (;;) {
-        int n = RecvData(block.get(), kReceiveBlockSize);
+        // Received straight into the splitter's pending bytes: no copy of our own.
+        char* space = nullptr;
+        const int room = splitter.ReceiveSpace(space, kReceiveBlockSize);
+        int n = RecvData(space, room);
         if (n > 0) {
             KALVOR_LOG(LOG_TRACE, "GetAcceptHttp get");
-            splitter.Feed(block.get(), n);
+            splitter.CommitReceived(n);
             // A complete message is handed on at once, even while the bytes
             // of the next one are still arriving.
             if (splitter.IsIdle() || splitter.HasMessages()) {

@@ -1,5 +1,6 @@
 #include "HttpMessageSplitter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -82,8 +83,19 @@ int ParseLength(const char* text, size_t size)
 
 void MessageBuffer::Append(const void* bytes, int count)
 {
-    if (!bytes || count <= 0 || count > INT_MAX - length)
+    if (!bytes)
         return;
+    char* room = PrepareAppend(count);
+    if (!room)
+        return;
+    memcpy(room, bytes, static_cast<size_t>(count));
+    CommitAppend(count);
+}
+
+char* MessageBuffer::PrepareAppend(int count)
+{
+    if (count <= 0 || count > INT_MAX - length)
+        return nullptr;
     const size_t needed = static_cast<size_t>(length) + static_cast<size_t>(count) + 1;
     if (needed > capacity) {
         // Reserve room ahead so that a stream arriving in small blocks is not
@@ -94,12 +106,20 @@ void MessageBuffer::Append(const void* bytes, int count)
         char* block = new char[grown];
         if (data)
             memcpy(block, data, static_cast<size_t>(length));
+        block[length] = '\0';
         delete[] data;
         data = block;
         capacity = grown;
     }
-    memcpy(data + length, bytes, static_cast<size_t>(count));
-    length += count;
+    return data + length;
+}
+
+void MessageBuffer::CommitAppend(int count)
+{
+    if (!data)
+        return;
+    if (count > 0 && static_cast<size_t>(count) <= Room())
+        length += count;
     data[length] = '\0';
 }
 
@@ -214,7 +234,53 @@ void HttpMessageSplitter::Feed(const void* bytes, int count)
             return;
     }
     pending.Append(in, count);
-    // Cut as many messages as the bytes allow, then drop the cut bytes at once.
+    CutPending();
+}
+
+int HttpMessageSplitter::ReceiveSpace(char*& space, int wanted)
+{
+    space = nullptr;
+    if (wanted <= 0)
+        return 0;
+    size_t room = static_cast<size_t>(wanted);
+    if (knownMessageSize > static_cast<size_t>(pending.length))
+        room = std::min(room, knownMessageSize - static_cast<size_t>(pending.length));
+    else if (skipRemaining > 0)
+        room = static_cast<size_t>(std::min<uint64_t>(room, skipRemaining));
+    // Between messages the block starts small: most receives then bring one
+    // header or a few small messages, and a known message gets its own room.
+    const size_t kSmallestRoom = 64 * 1024;
+    const size_t least = std::min(room, kSmallestRoom);
+    if (pending.Room() < least && !pending.PrepareAppend(static_cast<int>(least)))
+        return 0;
+    room = std::min(room, pending.Room());
+    space = pending.data + pending.length;
+    return static_cast<int>(room);
+}
+
+void HttpMessageSplitter::CommitReceived(int count)
+{
+    if (count <= 0 || static_cast<size_t>(count) > pending.Room()) {
+        pending.CommitAppend(0);   // whatever was written there is not taken
+        return;
+    }
+    if (skipRemaining > 0) {
+        // The rest of a body too large to assemble goes nowhere.
+        char* received = pending.data + pending.length;
+        const uint64_t skipped = skipRemaining < static_cast<uint64_t>(count) ? skipRemaining : count;
+        skipRemaining -= skipped;
+        count -= static_cast<int>(skipped);
+        if (count > 0)
+            memmove(received, received + skipped, static_cast<size_t>(count));
+    }
+    pending.CommitAppend(count);
+    if (count > 0)
+        CutPending();
+}
+
+// Cuts as many messages as the pending bytes allow, then drops the cut bytes at once.
+void HttpMessageSplitter::CutPending()
+{
     size_t start = 0;
     while (CutAt(start) && static_cast<size_t>(pending.length) > start) {
     }

@@ -23,6 +23,17 @@ struct MessageBuffer {
 
     // Adds count bytes at the end (count 0 or less, or a null pointer, adds nothing).
     void Append(const void* bytes, int count);
+    // Room for count more bytes (and the NUL after them) at data + length, grown
+    // like Append grows it; returns data + length, or NULL when count is 0 or
+    // less or too large for the length. Writing there changes nothing until
+    // CommitAppend.
+    char* PrepareAppend(int count);
+    // The count bytes written at data + length since PrepareAppend are now held
+    // (NUL-terminated). Count 0 or less, or more than the room, adds nothing
+    // but restores the NUL after the bytes held.
+    void CommitAppend(int count);
+    // Bytes that fit after the ones held without growing the block (the NUL's place not counted).
+    size_t Room() const { return capacity > static_cast<size_t>(length) ? capacity - length - 1 : 0; }
     // Removes the first count bytes; nothing changes when count exceeds length or
     // data is NULL. Removing all of them leaves data NULL and length 0.
     void Consume(unsigned int count);
@@ -55,6 +66,16 @@ public:
 
     // Adds received bytes and queues every message they complete, in order.
     void Feed(const void* bytes, int count);
+    // Receiving in place, without copying the bytes: room for up to wanted
+    // bytes at the end of the pending bytes; space is set to it and its size
+    // returned (at least 1 when wanted is; 0 and NULL space otherwise). While a
+    // message of known size arrives, the room is at most what that message
+    // still lacks, so that its block never grows. The room stays valid until
+    // the next call on the splitter.
+    int ReceiveSpace(char*& space, int wanted);
+    // The count bytes written into the room are taken exactly as Feed takes
+    // them. Count 0 or less (or more than the room) takes nothing.
+    void CommitReceived(int count);
     // Cuts one message from the pending bytes; true when one was queued (for a
     // header without "Content-Length:", only when bytes remain after it).
     bool ExtractOne();
@@ -71,6 +92,7 @@ public:
     const MessageBuffer& Pending() const { return pending; }
 
 private:
+    void CutPending();
     bool CutAt(size_t& start);
     bool Resynchronise(size_t& start);
     void QueueMessage(size_t& start, size_t size);

@@ -2,14 +2,16 @@
 // full of odd headers (no length, a lower-case name, zero, negative, huge or
 // overlong lengths, the tunnelled type, the name inside another line, NUL
 // bytes before the header end, junk before the next head) cut into random
-// feeds. The splitter reserves room ahead, hands blocks over and remembers
-// where its header search got to; none of that may change what it queues,
-// what stays pending or when it reports itself idle.
+// feeds, each fed once through Feed and once received in place. The splitter
+// reserves room ahead, hands blocks over and remembers where its header
+// search got to; none of that may change what it queues, what stays pending
+// or when it reports itself idle.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <random>
 #include <string>
@@ -171,6 +173,7 @@ TEST(HttpMessageSplitterModel, RandomStreamsAndFeedsMatchTheRules)
         for (int pieces = 1 + static_cast<int>(rng() % 12); pieces > 0; --pieces) stream += RandomPiece(rng);
 
         HttpMessageSplitter splitter;
+        HttpMessageSplitter inPlace;   // the same bytes received straight into its room
         SplitterModel model;
         size_t at = 0;
         int feed = 0;
@@ -180,6 +183,14 @@ TEST(HttpMessageSplitterModel, RandomStreamsAndFeedsMatchTheRules)
             at += n;
             splitter.Feed(bytes.data(), static_cast<int>(bytes.size()));
             model.Feed(bytes);
+            for (size_t taken = 0; taken < n;) {
+                char* space = nullptr;
+                const int room = inPlace.ReceiveSpace(space, static_cast<int>(n - taken));
+                ASSERT_GT(room, 0);
+                std::memcpy(space, bytes.data() + taken, static_cast<size_t>(room));
+                inPlace.CommitReceived(room);
+                taken += static_cast<size_t>(room);
+            }
 
             SCOPED_TRACE("round " + std::to_string(round) + ", feed " + std::to_string(feed++));
             const std::vector<std::string> expected(model.queue.begin(), model.queue.end());
@@ -188,6 +199,9 @@ TEST(HttpMessageSplitterModel, RandomStreamsAndFeedsMatchTheRules)
             ASSERT_EQ(PopAll(splitter), expected);
             ASSERT_EQ(PendingBytes(splitter), model.pending);
             ASSERT_EQ(splitter.IsIdle(), model.IsIdle());
+            ASSERT_EQ(PopAll(inPlace), expected);
+            ASSERT_EQ(PendingBytes(inPlace), model.pending);
+            ASSERT_EQ(inPlace.IsIdle(), model.IsIdle());
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -313,6 +314,148 @@ TEST(HttpMessageSplitter, ExtractOneOnUncutBytes)
         EXPECT_EQ(PopAll(splitter), c.queued) << c.name;
         EXPECT_EQ(PendingBytes(splitter), c.left) << c.name;
     }
+}
+
+// Receives up to `block` of the next bytes the way the long connection does:
+// straight into the room the splitter offers. Returns how many were taken.
+size_t ReceiveInPlace(HttpMessageSplitter& splitter, const char* bytes, size_t size, size_t block)
+{
+    char* space = nullptr;
+    const int room = splitter.ReceiveSpace(space, static_cast<int>(std::min<size_t>(block, INT_MAX)));
+    EXPECT_GT(room, 0);
+    EXPECT_NE(space, nullptr);
+    const size_t n = std::min(size, static_cast<size_t>(room));
+    std::memcpy(space, bytes, n);
+    splitter.CommitReceived(static_cast<int>(n));
+    return n;
+}
+
+// Receiving in place gives exactly what Feed gives for the same received
+// pieces: the same messages, pending bytes and idle state after every piece.
+TEST(HttpMessageSplitter, ReceivingInPlaceMatchesFeed)
+{
+    const std::string body(5000, 'q');
+    const size_t huge = HttpMessageSplitter::kMaxAssembledBody + 1;
+    const struct Case {
+        const char* name;
+        std::string stream;
+        bool large;   // too large for piece sizes below 1460
+    } cases[] = {
+        {"several messages",
+         Message("<a/>") + "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nxyz" + "HTTP/1.1 200 OK\r\n\r\n" +
+             Message(body) + Message(std::string("a\0b", 3)),
+         false},
+        {"tunnelled",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/x-rtsp-tunnelled\r\nContent-Length: 2\r\n\r\n" + body +
+             "HTTP/1.1 200 OK\r\n\r\nmore",
+         false},
+        {"negative length", "POST /e HTTP/1.1\r\nContent-Length: -5\r\n\r\n<junk>POS HTTP" + Message("<x/>"), false},
+        {"NUL before the header end",
+         std::string("HTTP/1.1 200 OK\r\nX: a\0b\r\n\r\n", 27) + Message("<y/>") + body, false},
+        {"skipped large body",
+         Message("<s/>") + "POST /e HTTP/1.1\r\nContent-Length: " + std::to_string(huge) + "\r\n\r\n" +
+             std::string(huge, 'h') + Message("<next/>"),
+         true},
+        {"header-less overflow",
+         std::string(HttpMessageSplitter::kMaxHeaderlessBytes + 3000, 'z') + "\r\n\r\n" + Message("<ok/>"), true},
+    };
+    for (const Case& c : cases) {
+        for (const size_t block : {size_t(1), size_t(3), size_t(1460), c.stream.size()}) {
+            if (c.large && block < 1460)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(block));
+            HttpMessageSplitter inPlace, fed;
+            for (size_t at = 0; at < c.stream.size();) {
+                const size_t n = ReceiveInPlace(inPlace, c.stream.data() + at, c.stream.size() - at, block);
+                fed.Feed(c.stream.data() + at, static_cast<int>(n));
+                at += n;
+                ASSERT_EQ(PopAll(inPlace), PopAll(fed)) << "at " << at;
+                ASSERT_EQ(inPlace.Pending().length, fed.Pending().length) << "at " << at;
+                ASSERT_EQ(inPlace.IsIdle(), fed.IsIdle()) << "at " << at;
+                if (inPlace.Pending().length < 100000 || at == c.stream.size()) {
+                    ASSERT_TRUE(PendingBytes(inPlace) == PendingBytes(fed)) << "at " << at;
+                }
+            }
+        }
+    }
+}
+
+// While a message of known size arrives, the room is what it still lacks, in
+// the block reserved for it, and the message is handed on in that very block.
+TEST(HttpMessageSplitter, ReceiveRoomIsWhatTheKnownMessageLacks)
+{
+    const std::string message = Message(std::string(300000, 'b'));
+    HttpMessageSplitter splitter;
+    size_t at = ReceiveInPlace(splitter, message.data(), 1000, 1 << 20);
+    ASSERT_EQ(at, 1000u);
+    const char* block = splitter.Pending().data;
+    for (const int wanted : {1 << 20, 7}) {
+        char* space = nullptr;
+        const int room = splitter.ReceiveSpace(space, wanted);
+        EXPECT_EQ(room, std::min(wanted, static_cast<int>(message.size() - at))) << wanted;
+        EXPECT_EQ(space, block + at) << wanted;
+    }
+    while (at < message.size()) {
+        at += ReceiveInPlace(splitter, message.data() + at, message.size() - at, 4096);
+        if (at < message.size()) {
+            ASSERT_EQ(splitter.Pending().data, block) << "the message's block moved at " << at;
+        }
+    }
+    MessageBuffer* received = splitter.PopMessage();
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(received->data, block);
+    EXPECT_TRUE(std::string(received->data, static_cast<size_t>(received->length)) == message);
+    HttpMessageSplitter::ReleaseMessage(received);
+    EXPECT_TRUE(splitter.IsIdle());
+}
+
+// Bytes written into the room but not committed (a receive that brought
+// nothing or failed) are not taken, and the pending bytes stay NUL-terminated.
+TEST(HttpMessageSplitter, CommittingNothingTakesNothing)
+{
+    const std::string part = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nab";
+    for (const int count : {0, -1, -100000}) {
+        HttpMessageSplitter splitter;
+        Feed(splitter, part);
+        char* space = nullptr;
+        const int room = splitter.ReceiveSpace(space, 100);
+        ASSERT_EQ(room, 3);
+        std::memcpy(space, "cde", 3);
+        splitter.CommitReceived(count);
+        EXPECT_FALSE(splitter.HasMessages()) << count;
+        EXPECT_EQ(PendingBytes(splitter), part) << count;
+        EXPECT_FALSE(splitter.IsIdle()) << count;
+    }
+    // Nor on an empty splitter, whose room is allocated by the call.
+    HttpMessageSplitter empty;
+    char* space = nullptr;
+    ASSERT_GT(empty.ReceiveSpace(space, 10), 0);
+    space[0] = 'x';
+    empty.CommitReceived(0);
+    EXPECT_EQ(empty.Pending().length, 0);
+    EXPECT_TRUE(empty.IsIdle());
+    EXPECT_EQ(empty.ReceiveSpace(space, 0), 0);
+    EXPECT_EQ(space, nullptr);
+}
+
+// Bytes without a header end received one at a time: the block grows by a
+// factor each time, not by what each receive brings.
+TEST(HttpMessageSplitter, ReceiveRoomGrowsWithoutCopyingEveryTime)
+{
+    HttpMessageSplitter splitter;
+    const std::string bytes(1 << 20, 'z');
+    int moves = 0;
+    const char* block = nullptr;
+    const int kMostMoves = 48;   // about 34 when it grows by half each time
+    for (size_t at = 0; at < bytes.size() && moves <= kMostMoves;) {
+        at += ReceiveInPlace(splitter, bytes.data() + at, 1, 1);
+        if (splitter.Pending().data != block) {
+            ++moves;
+            block = splitter.Pending().data;
+        }
+    }
+    EXPECT_LE(moves, kMostMoves);
+    EXPECT_EQ(splitter.Pending().length, 1 << 20);
 }
 
 TEST(MessageBuffer, AppendConsumeAssign)
