@@ -480,7 +480,8 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     // one is set once, when its parent closes (or the parse ends).
     int topLast = Rec(parent).firstChild ? Rec(Rec(parent).firstChild).prevSibling : 0;
     bool handedUp = false;
-    NodeToken token;
+    NodeToken full;
+    xmlscan::ShortToken token;
 
     auto parentOf = [&](int index) { return index > 0 ? openStack[static_cast<size_t>(index - 1)].elem : parent; };
     auto lastChildOf = [&](int index) -> int& {
@@ -539,7 +540,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     {
         const int expectStart = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameStart : 0;
         const int expectLength = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameLength : 0;
-        const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, token, expectStart, expectLength);
+        const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, token, full, expectStart, expectLength);
         if (kind == SCAN_START_TAG)
         {
             const int e = newElement();
@@ -641,7 +642,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             Rec(parent).flags |= ELEM_PARSE_ERROR;
             Rec(open).flags |= ELEM_CONTENT_ERROR;
             if (resultText.empty())
-                resultText = MalformedMessage(token);
+                resultText = MalformedMessage(full);
         }
         else if (kind == SCAN_END_OF_TEXT)
         {

@@ -405,8 +405,10 @@ int ScanBang(TagCursor& cursor, NodeToken& token)
 int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expectStart, int expectLength)
 {
     int next = cursor.next;
-    const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, token, expectStart, expectLength);
+    xmlscan::ShortToken result;
+    const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, result, token, expectStart, expectLength);
     cursor.next = next;
+    result.To(token);
     return kind;
 }
 

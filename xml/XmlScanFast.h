@@ -54,7 +54,39 @@ inline int FindMarked(const bool* table, const char* text, int p)
     }
 }
 
-inline int FinishToken(int& next, NodeToken& token, int last, int kind)
+// What the parser reads of a token. NodeToken holds a string and is handed
+// to the general scan, so it lives in memory; the short path's results go
+// here instead, where they can stay in registers.
+struct ShortToken
+{
+    int kind = 0;
+    int start = 0;
+    int length = 0;
+    int flags = 0;
+    int nameStart = 0;
+    int nameLength = 0;
+
+    void From(const NodeToken& token)
+    {
+        kind = token.kind;
+        start = token.start;
+        length = token.length;
+        flags = token.flags;
+        nameStart = token.nameStart;
+        nameLength = token.nameLength;
+    }
+    void To(NodeToken& token) const
+    {
+        token.kind = kind;
+        token.start = start;
+        token.length = length;
+        token.flags = flags;
+        token.nameStart = nameStart;
+        token.nameLength = nameLength;
+    }
+};
+
+inline int FinishToken(int& next, ShortToken& token, int last, int kind)
 {
     next = last + 1;
     token.length = last - token.start + 1;
@@ -75,28 +107,32 @@ inline void SetIncorrectTagMessage(const TagCursor& cursor, NodeToken& token)
 int FindMarkupOrNul(const char* text, int from, int length, const unsigned char* marks);
 
 // The general scan from `next` on, for what the short path does not read.
-inline int ScanNodeFrom(TagCursor& cursor, int& next, NodeToken& token)
+inline int ScanNodeFrom(TagCursor& cursor, int& next, ShortToken& token, NodeToken& full)
 {
     cursor.next = next;
-    const int kind = CXmlDocument::ScanNode(cursor, token);
+    const int kind = CXmlDocument::ScanNode(cursor, full);
     next = cursor.next;
+    token.From(full);
     return kind;
 }
 
 // The parser's scan, inline in the parser's loop (see CXmlDocument::ScanMarkupNode).
 // The scan position is the caller's own variable rather than cursor.next:
 // the cursor lives in memory, and going through it would put a store and a
-// reload between every token and the next.
+// reload between every token and the next. `token` gets every token; `full`
+// gets the name text (unless names go by offset) and the message of a
+// malformed node, and is the one the general scan fills.
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((always_inline))
 #endif
-inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, NodeToken& token, int expectStart, int expectLength)
+inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, ShortToken& token, NodeToken& full, int expectStart,
+                              int expectLength)
 {
     const char* t = cursor.text;
     const int length = cursor.textLength;
     int p = next;
     if (p < 0 || p >= length)
-        return ScanNodeFrom(cursor, next, token);
+        return ScanNodeFrom(cursor, next, token, full);
     if (t[p] != '<')
     {
         // Short runs (indentation, values) are found here; long ones are
@@ -121,7 +157,7 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, NodeToken& token, in
         }
         next = p;
         if (p >= length || t[p] != '<')
-            return ScanNodeFrom(cursor, next, token);
+            return ScanNodeFrom(cursor, next, token, full);
     }
     const unsigned char c1 = static_cast<unsigned char>(t[p + 1]);
     token.start = p;
@@ -137,11 +173,11 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, NodeToken& token, in
             if (c == '>')
                 break;
             if (c == '\0')
-                return ScanNodeFrom(cursor, next, token);
+                return ScanNodeFrom(cursor, next, token, full);
             ++q;  // inside quotes a '>' is an ordinary character
             q = FindMarked(c == '"' ? kScanBytes.doubleQuoteEnd : kScanBytes.singleQuoteEnd, t, q);
             if (t[q] == '\0')
-                return ScanNodeFrom(cursor, next, token);
+                return ScanNodeFrom(cursor, next, token, full);
             ++q;
         }
         if (q - 1 >= nameEnd && t[q - 1] == '/')
@@ -153,7 +189,7 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, NodeToken& token, in
         token.nameStart = p + 1;
         token.nameLength = nameEnd - p - 1;
         if (!(cursor.flags & CURSOR_NAMES_BY_OFFSET))
-            token.text.assign(t + p + 1, static_cast<size_t>(nameEnd - p - 1));
+            full.text.assign(t + p + 1, static_cast<size_t>(nameEnd - p - 1));
         return FinishToken(next, token, q, SCAN_START_TAG);
     }
     if (c1 == '/')
@@ -193,7 +229,7 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, NodeToken& token, in
         while (t[q] != '>' && t[q] != '\0')
             ++q;
         if (t[q] == '\0')
-            return ScanNodeFrom(cursor, next, token);
+            return ScanNodeFrom(cursor, next, token, full);
         cursor.tokenStart = p + 2;
         cursor.tokenEnd = nameEnd - 1;
         return FinishToken(next, token, q, SCAN_END_TAG);
@@ -202,9 +238,10 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, NodeToken& token, in
     {
         // "<<": a malformed node of one character (a flood of '<' costs no
         // more than this).
-        SetIncorrectTagMessage(cursor, token);
+        full.start = p;
+        SetIncorrectTagMessage(cursor, full);
         return FinishToken(next, token, p, SCAN_MALFORMED);
     }
-    return ScanNodeFrom(cursor, next, token);
+    return ScanNodeFrom(cursor, next, token, full);
 }
 }  // namespace xmlscan
