@@ -101,8 +101,16 @@ void HeadlessDialogView::PostText(int id, CString text)
         Control* c = Find(id);
         if (!c) return;
         c->text = std::move(text);
+        ++c->posts;
     }
     m_textChanged.notify_all();
+}
+
+int HeadlessDialogView::PostCount(int id) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const Control* c = Find(id);
+    return c ? c->posts : 0;
 }
 
 bool HeadlessDialogView::WaitForText(int id, const std::function<bool(const CString&)>& predicate,

@@ -103,6 +103,9 @@ public:
     std::vector<std::pair<CString, int>> ListGetColumns(int id) const;   // heading, width
     std::vector<CString> ListGetItems(int id) const;
     std::vector<CString> ComboGetItems(int id) const;
+    // How many texts were posted to the control so far: a text posted and
+    // replaced before anyone looked still counts.
+    int PostCount(int id) const;
     // Waits until the control's text satisfies the predicate (text posted by
     // another thread); true when it did before the timeout.
     bool WaitForText(int id, const std::function<bool(const CString&)>& predicate,
@@ -146,6 +149,7 @@ private:
         std::vector<std::pair<CString, int>> listColumns;
         unsigned listStyles = 0;
         int selection = -1;        // combo or list selection
+        int posts = 0;             // texts posted (PostText)
     };
 
     // Looks a control up under m_lock; records unknown ids.

@@ -233,6 +233,9 @@ TEST_F(HeadlessViewTest, PostTextFromAnotherThreadWhileTheUserThreadWorks)
                                  std::chrono::seconds(5)));
     EXPECT_FALSE(view.WaitForText(IDC_EDIT_RESPONSE, [](const CString& t) { return t == "never"; },
                                   std::chrono::milliseconds(10)));
+    // Every post counts, also those replaced before anyone looked; setting does not.
+    EXPECT_EQ(view.PostCount(IDC_EDIT_RESPONSE), 2001);
+    EXPECT_EQ(view.PostCount(IDC_EDIT_IP), 0);
 }
 
 TEST_F(HeadlessViewTest, AHandlerMayWaitForAThreadThatPostsText)

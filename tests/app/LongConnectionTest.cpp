@@ -172,15 +172,16 @@ TEST_F(LongConnectionDeviceTest, AnswerOfTenMebibytesAndMoreIsHandledWhole)
 TEST_F(LongConnectionDeviceTest, MessagesWithAnotherHeadAreDropped)
 {
     Connect();
-    view->SetText(IDC_EDIT_RESPONSE, "untouched");
+    const int postsBefore = view->PostCount(IDC_EDIT_RESPONSE);
     // Small-letter post, another method, and a header too short for any head.
     ASSERT_TRUE(sim->PushRaw("post /x HTTP/1.1\r\n\r\nGET /y HTTP/1.1\r\n\r\nPO\r\n\r\n"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(view->GetText(IDC_EDIT_RESPONSE), "untouched");
-    // The connection goes on with the next message.
+    // The connection goes on with the next message, which is the only one
+    // shown: the receiver takes the bytes in order, so junk it showed would
+    // have been posted before it.
     const std::string answer = Answer("<ok/>");
     ASSERT_TRUE(sim->PushRaw(answer));
     ASSERT_TRUE(WaitForResponseEqual(answer));
+    EXPECT_EQ(view->PostCount(IDC_EDIT_RESPONSE), postsBefore + 1);
     EXPECT_EQ(dlg->connected, 1);
 }
 
@@ -218,6 +219,8 @@ TEST_F(LongConnectionDeviceTest, OpenChecksUserPasswordAndAddressFirst)
         {"127.0.0.1", "admin", "", "Please input password", IDC_EDIT_PASSWORD},
         {"0.0.0.0", "admin", "pw", "Please input device's IP", IDC_EDIT_IP},
     };
+    const std::string ip = view->GetText(IDC_EDIT_IP).str(), user = view->GetText(IDC_EDIT_USER).str(),
+                      password = view->GetText(IDC_EDIT_PASSWORD).str();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         SetAddressFields(c.ip, c.user, c.password);
@@ -230,9 +233,13 @@ TEST_F(LongConnectionDeviceTest, OpenChecksUserPasswordAndAddressFirst)
         EXPECT_EQ(view->GetFocus(), c.focus);
         ExpectClosed();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(sim->LongClientCount(), 0u);
-    EXPECT_TRUE(sim->Requests(devsim::Side::Long).empty());
+    // A good open afterwards: once its answer is in, the device has taken
+    // every connection made before it, so a refused open that connected
+    // anyway would be counted.
+    SetAddressFields(ip, user, password);
+    Subscribe();
+    EXPECT_EQ(sim->LongClientsAccepted(), 1u);
+    EXPECT_EQ(sim->Requests(devsim::Side::Long).size(), 1u);
 }
 
 TEST_F(LongConnectionDeviceTest, ChineseTextsWhenTheLanguageFlagIsSet)
@@ -294,9 +301,15 @@ TEST_F(LongConnectionDeviceTest, EmptyRequestPaneOpensAndEmptiesTheResponseButSe
     EXPECT_EQ(view->GetText(IDC_EDIT_RESPONSE), "");
     EXPECT_EQ(dlg->connected, 1);
     ASSERT_TRUE(sim->WaitForLongClient(std::chrono::seconds(5)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(sim->Requests(devsim::Side::Long).empty());
     EXPECT_TRUE(view->MessageBoxes().empty());
+    // The next request on the connection arrives whole and alone: bytes of
+    // the empty send would have come before it.
+    Subscribe();
+    const std::vector<devsim::ReceivedRequest> requests = sim->Requests(devsim::Side::Long);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/SetSubscribe");
+    EXPECT_EQ(requests[0].body, kSubscribeBody);
 }
 
 TEST_F(LongConnectionDeviceTest, PaneTextIsSentAsItStandsWholeEvenWhenLarge)

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <curl/curl.h>
@@ -326,7 +328,17 @@ TEST_F(ShortConnectionTest, ConnectThatNeverCompletesEndsAtTheConnectLimit)
         connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
         fillers.push_back(s);
     }
-    usleep(100 * 1000);
+    // Wait until the queue is full (a listener's TCP_INFO tells its queue
+    // length and limit); until then the program's connection could get in.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        tcp_info info {};
+        socklen_t size = sizeof(info);
+        ASSERT_EQ(getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+        if (info.tcpi_unacked > info.tcpi_sacked) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the queue of connections never filled";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 
     PointAt(std::to_string(ntohs(address.sin_port)), kPassword);
     dlg->connectTimeoutSeconds = 1;

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -67,21 +68,25 @@ TEST(Socket, ConnectsAndKeepsTheBlockingMode)
         ASSERT_TRUE(SocketConnect(fd, "127.0.0.1", listener.port, 5000));
         int accepted = listener.Accept();
         EXPECT_GE(accepted, 0);
-        // A blocking socket stays blocking: the receive waits for the byte.
-        std::thread writer([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            (void)!write(accepted, "z", 1);
-        });
+        EXPECT_EQ((fcntl(fd, F_GETFL) & O_NONBLOCK) != 0, nonBlocking);
         char byte = 0;
-        int n;
         if (nonBlocking) {
+            // Nothing sent yet: the receive returns at once.
             EXPECT_EQ(SocketReceive(fd, &byte, 1), kSocketWouldBlock);
+            (void)!write(accepted, "z", 1);
             EXPECT_EQ(SocketWaitReadable(fd, 5000), 1);
+            EXPECT_EQ(SocketReceive(fd, &byte, 1), 1);
+        } else {
+            // The receive waits for the byte written a little later (the
+            // delay only makes the wait likely; the mode is checked above).
+            std::thread writer([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                (void)!write(accepted, "z", 1);
+            });
+            EXPECT_EQ(SocketReceive(fd, &byte, 1), 1);
+            writer.join();
         }
-        n = SocketReceive(fd, &byte, 1);
-        EXPECT_EQ(n, 1);
         EXPECT_EQ(byte, 'z');
-        writer.join();
         close(accepted);
         SocketClose(fd);
     }

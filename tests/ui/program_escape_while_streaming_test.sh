@@ -44,7 +44,7 @@ mkdir -p "$work/bin" "$work/config/ZQR"
 cp "$program" "$work/bin/kalvor"
 cp -r "$samples" "$work/bin/protocol_long"
 
-start_simulator_with_settings "$devsim" --auth basic --events 100000 --event-rate 0 --picture-bytes 100000 --events-after connect
+start_simulator_with_settings "$devsim" --auth basic --events 100000 --event-rate 0 --picture-bytes 100000 --events-after connect --verbose
 
 start_window_manager
 
@@ -53,11 +53,7 @@ app_pid=$!
 
 wait_for_window "$title"
 
-# The focus starts on "Change IP/username/password"; the radios come next,
-# then Change Port, AUTH, Modules, the interface list, Select Protocol, Send.
-xdotool key --clearmodifiers --delay 150 Tab Left
-sleep 1
-xdotool key --clearmodifiers --delay 150 Tab Tab Tab Tab Tab Tab space
+open_long_connection_with_keys
 
 pictures=0
 for _ in $(seq 1 300); do
@@ -67,7 +63,9 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ "$pictures" -ge 30 ] || fail "no event pictures were saved (found $pictures)"
-sleep 0.5   # the events stream on
+# The screenshot shows events streaming on: more pictures than just counted.
+more_pictures() { [ "$(find "$work/bin/pic" -name '*.jpg' | wc -l)" -gt "$pictures" ]; }
+poll_until 30 "more event pictures arriving" more_pictures
 import -window root "$artifacts/kalvor-streaming.png" || echo "streaming test: screenshot failed" >&2
 
 xdotool key --clearmodifiers Escape

@@ -37,8 +37,37 @@ start_simulator_with_settings() {
     "$password" "$long_port" "$http_port" >"$work/config/ZQR/kalvor.ini")
 }
 
-# Waits up to a minute (a loaded machine) for the program's window titled $1;
-# sets window.
+# Runs the command that follows every tenth of a second until it succeeds;
+# fails with the words of $2 when it has not after $1 seconds (by the clock:
+# the command itself may take a while), or when the program ends meanwhile.
+poll_until() {
+  local seconds="$1" what="$2"; shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for $what"
+    [ "$SECONDS" -lt "$deadline" ] || fail "$what did not happen within $seconds s"
+    sleep 0.1
+  done
+}
+
+# The window manager has taken the window on: it set the window's state.
+window_managed() { xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
+# The window shows its controls: a window not yet drawn shows one or two
+# colours (the screen beneath), a drawn dialog hundreds (text, frames).
+window_painted() {
+  local colours
+  colours="$(xwd -silent -id "$window" 2>/dev/null | convert xwd:- -format %k info: 2>/dev/null)"
+  [ "${colours:-0}" -gt 16 ]
+}
+# Keys go to the window: the window manager made it the active window and the
+# server sends key presses to it (or to its focus child).
+window_has_keyboard() {
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
+}
+
+# Waits up to a minute (a loaded machine) for the program's window titled $1,
+# then up to 30 s each for it to be managed, drawn and active with the
+# keyboard focus; sets window.
 wait_for_window() {
   local title="$1"
   window=""
@@ -49,8 +78,27 @@ wait_for_window() {
     sleep 0.1
   done
   [ -n "$window" ] || fail "no window titled \"$title\" appeared"
-  sleep 1   # let it paint
-  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  poll_until 30 "the window manager taking on the window" window_managed
+  poll_until 30 "the window being drawn" window_painted
+  timeout 30 xdotool windowactivate --sync "$window" 2>/dev/null || timeout 30 xdotool windowfocus --sync "$window"
+  poll_until 30 "the window getting the keyboard focus" window_has_keyboard
+}
+
+# Chooses "Long connect" with the keyboard and presses Send, as a person
+# would, against the simulator started with --verbose; returns once the
+# simulator has taken the connection. The focus starts on "Change
+# IP/username/password"; the radios come next, then Change Port, AUTH,
+# Modules, the interface list, Select Protocol, Send.
+open_long_connection_with_keys() {
+  # Choosing the long connection lists the folders of its request files:
+  # that read shows the program has taken the Left key.
+  inotifywait -t 30 -e open "$work/bin/protocol_long" >"$work/folder-read" 2>"$work/folder-watch" &
+  local watch_pid=$!
+  poll_until 30 "watching the folder of request files" grep -q 'Watches established' "$work/folder-watch"
+  xdotool key --clearmodifiers --delay 150 Tab Left
+  wait "$watch_pid" || fail "the long connection was not chosen: its request folders were never read"
+  xdotool key --clearmodifiers --delay 150 Tab Tab Tab Tab Tab Tab space
+  poll_until 30 "the simulator taking the long connection" grep -q '^devsim long: client connected' "$work/devsim.log"
 }
 
 # Waits up to $1 tenths of a second for the program to end; sets status

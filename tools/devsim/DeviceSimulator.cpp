@@ -111,6 +111,11 @@ std::size_t DeviceSimulator::LongClientCount() const {
     return longSide ? longSide->ClientCount() : 0;
 }
 
+std::size_t DeviceSimulator::LongClientsAccepted() const {
+    auto longSide = impl->Long();
+    return longSide ? longSide->AcceptedCount() : 0;
+}
+
 bool DeviceSimulator::WaitForLongClient(std::chrono::milliseconds timeout) const {
     auto longSide = impl->Long();
     return longSide && longSide->WaitForClient(timeout);

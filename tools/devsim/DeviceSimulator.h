@@ -127,6 +127,8 @@ public:
 
     // ---- long connection ----
     std::size_t LongClientCount() const;
+    // Long connections taken since the start, closed ones included.
+    std::size_t LongClientsAccepted() const;
     bool WaitForLongClient(std::chrono::milliseconds timeout) const;
     // The serverAddress named by the last SetSubscribe answer ("" before one).
     std::string SubscriptionAddress() const;

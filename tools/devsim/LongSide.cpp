@@ -171,6 +171,7 @@ void LongSide::AcceptLoop() {
                 return;
             }
             connections.push_back(connection);
+            ++accepted;
         }
         if (options.verbose) std::fprintf(stderr, "devsim long: client connected\n");
         changed.notify_all();
@@ -327,6 +328,11 @@ std::vector<std::shared_ptr<LongSide::Connection>> LongSide::OpenConnections() c
 }
 
 std::size_t LongSide::ClientCount() const { return OpenConnections().size(); }
+
+std::size_t LongSide::AcceptedCount() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return accepted;
+}
 
 bool LongSide::WaitForClient(std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> lock(mutex);

@@ -51,6 +51,7 @@ public:
     std::uint16_t Port() const { return port; }
 
     std::size_t ClientCount() const;
+    std::size_t AcceptedCount() const;
     bool WaitForClient(std::chrono::milliseconds timeout) const;
     std::string SubscriptionAddress() const;
 
@@ -90,6 +91,7 @@ private:
     mutable std::mutex mutex;  // guards connections, subscriptions, stopping
     mutable std::condition_variable changed;
     std::vector<std::shared_ptr<Connection>> connections;
+    std::size_t accepted = 0;  // connections taken since the start, closed ones too
     std::vector<std::string> subscriptions;  // serverAddress texts handed out
     bool stopping = false;
     int activePushes = 0;  // PushEvents/PushRaw calls in progress; Stop waits for them
