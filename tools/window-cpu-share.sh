@@ -41,16 +41,14 @@ pictures() { find "$work/bin/pic" -name '*.jpg' 2>/dev/null | wc -l; }
 mkdir -p "$work/bin" "$work/config/ZQR"
 cp "$build/ui/kalvor" "$work/bin/kalvor"
 cp -r "$root/tools/devsim/samples/protocol_long" "$work/bin/protocol_long"
-start_simulator_with_settings "$build/tools/devsim/devsim" --auth basic --events 1000000 --event-rate 0 --picture-bytes 102400 --event-type VFD_MATCH --events-after connect
+start_simulator_with_settings "$build/tools/devsim/devsim" --auth basic --events 1000000 --event-rate 0 --picture-bytes 102400 --event-type VFD_MATCH --events-after connect --verbose
 
 start_window_manager
 XDG_CONFIG_HOME="$work/config" "$work/bin/kalvor" >"$work/kalvor.log" 2>&1 &
 app_pid=$!
 wait_for_window "$title"
 # Long connection, then Send: the simulator streams once the connection opens.
-xdotool key --clearmodifiers --delay 150 Tab Left
-sleep 1
-xdotool key --clearmodifiers --delay 150 Tab Tab Tab Tab Tab Tab space
+open_long_connection_with_keys
 for _ in $(seq 1 300); do
   [ "$(pictures)" -ge 30 ] && break
   kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
