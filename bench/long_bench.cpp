@@ -375,7 +375,9 @@ void BM_LongVersusBareReceiver(benchmark::State& state)
             state.SkipWithError("the two receivers did not save the same pictures");
             return;
         }
-        for (int round = 0; round < 15; ++round) {
+        // Rounds are short (tens of milliseconds), so a thread woken late
+        // moves one round's ratio a lot: many rounds keep the median steady.
+        for (int round = 0; round < 41; ++round) {
             EmptyFolder(rig.pictures);
             EmptyFolder(bare.folder);
             if (!pair(burst, 3 * eventsPerRound, round % 2 == 0, a, b)) {

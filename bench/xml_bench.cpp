@@ -7,7 +7,7 @@
 // freed memory, so that no side pays for page faults. Both trees are checked
 // to give the same elements, attributes and data before anything is timed.
 //
-//   build/bench/xml_bench [runs]      (default 11 interleaved runs)
+//   build/bench/xml_bench [runs]      (default 21 interleaved runs)
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -144,7 +144,7 @@ void Compare(const char* name, const std::string& text, int runs)
 int main(int argc, char** argv)
 {
     xmlbench::KeepFreedMemory();
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 11;
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 21;
     Compare("xml_parse_nested_10MB", NestedDocument(), runs < 5 ? 5 : runs);
     Compare("xml_parse_event_10MB", EventDocument(), runs < 5 ? 5 : runs);
     return 0;
