@@ -177,8 +177,8 @@ struct DecodeTables {
             place[2][c] = static_cast<uint32_t>(i) << 6;
             place[3][c] = static_cast<uint32_t>(i);
         }
-        place[0]['\r'] = place[0]['\n'] = kBreak;
-        place[2]['='] = place[3]['='] = kBreak;
+        place[0][static_cast<unsigned char>('\r')] = place[0][static_cast<unsigned char>('\n')] = kBreak;
+        place[2][static_cast<unsigned char>('=')] = place[3][static_cast<unsigned char>('=')] = kBreak;
     }
 };
 constexpr DecodeTables kDecode;
