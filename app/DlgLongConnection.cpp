@@ -260,6 +260,46 @@ unsigned RecvThreadStart(void* parameter)
     return 0;
 }
 
+void CZQR_KalvorDlg::HandleReceivedMessage(MessageBuffer& message)
+{
+    // The message's own bytes are the text (up to its first NUL) and
+    // the event XML is handed on in place, without copies.
+    char* text = message.data ? message.data : const_cast<char*>("");
+    size_t textLength = std::strlen(text);
+    if (textLength >= 4 && std::memcmp(text, "POST", 4) == 0) {
+        KALVOR_LOG(LOG_TRACE, "recv data:\n%s", text);
+        long long announced = AnnouncedLength(text);
+        // ToDisplayText straight from the message's bytes, without a copy first.
+        view.PostText(IDC_EDIT_RESPONSE, Utf8ToDisplayText(text, textLength));
+        if (char* xml = std::strstr(text, "<?xml")) {
+            // The announced length counts from "<?xml"; it is cut to
+            // the bytes the message holds from there.
+            long long available = message.length - (xml - text);
+            long long length = announced < 0 ? 0 : (announced > available ? available : announced);
+            xml[length] = '\0';   // the message is ours; its NUL follows the last byte
+            try {
+                HandleEventXml(xml, static_cast<int>(length));
+            } catch (const std::bad_alloc&) {
+                // One event too large for the memory left is dropped, not the program.
+                KALVOR_LOG(LOG_ERROR, "not enough memory for an event of %lld bytes", length);
+            }
+        }
+    } else if (textLength >= 4 && std::memcmp(text, "HTTP", 4) == 0) {
+        KALVOR_LOG(LOG_TRACE, "recv data:\n%s", text);
+        // Remembered before the answer shows, so that whoever sees the
+        // answer composes the next request with its address.
+        CString address;
+        if (FindServerAddress(text, address)) {
+            std::lock_guard<std::mutex> lock(addressLock);
+            rememberedAddress = std::move(address);
+        }
+        view.PostText(IDC_EDIT_RESPONSE, Utf8ToAnsi(CString(text, static_cast<int>(textLength))));
+    } else {
+        KALVOR_LOG(LOG_WARNING, "invalid message head: %s",
+                   CString(text, static_cast<int>(textLength < 4 ? textLength : 4)).GetString());
+    }
+}
+
 void CZQR_KalvorDlg::recvProc()
 {
     KALVOR_LOG(LOG_TRACE, "start recv");
@@ -272,42 +312,7 @@ void CZQR_KalvorDlg::recvProc()
         // Every queued message is handled now; after a close by the
         // user-interface thread only the one in hand is.
         while (MessageBuffer* message = splitter.PopMessage()) {
-            // The message's own bytes are the text (up to its first NUL) and
-            // the event XML is handed on in place, without copies.
-            char* text = message->data ? message->data : const_cast<char*>("");
-            size_t textLength = std::strlen(text);
-            if (textLength >= 4 && std::memcmp(text, "POST", 4) == 0) {
-                KALVOR_LOG(LOG_TRACE, "recv data:\n%s", text);
-                long long announced = AnnouncedLength(text);
-                // ToDisplayText straight from the message's bytes, without a copy first.
-                view.PostText(IDC_EDIT_RESPONSE, Utf8ToDisplayText(text, textLength));
-                if (char* xml = std::strstr(text, "<?xml")) {
-                    // The announced length counts from "<?xml"; it is cut to
-                    // the bytes the message holds from there.
-                    long long available = message->length - (xml - text);
-                    long long length = announced < 0 ? 0 : (announced > available ? available : announced);
-                    xml[length] = '\0';   // the message is ours; its NUL follows the last byte
-                    try {
-                        HandleEventXml(xml, static_cast<int>(length));
-                    } catch (const std::bad_alloc&) {
-                        // One event too large for the memory left is dropped, not the program.
-                        KALVOR_LOG(LOG_ERROR, "not enough memory for an event of %lld bytes", length);
-                    }
-                }
-            } else if (textLength >= 4 && std::memcmp(text, "HTTP", 4) == 0) {
-                KALVOR_LOG(LOG_TRACE, "recv data:\n%s", text);
-                // Remembered before the answer shows, so that whoever sees the
-                // answer composes the next request with its address.
-                CString address;
-                if (FindServerAddress(text, address)) {
-                    std::lock_guard<std::mutex> lock(addressLock);
-                    rememberedAddress = std::move(address);
-                }
-                view.PostText(IDC_EDIT_RESPONSE, Utf8ToAnsi(CString(text, static_cast<int>(textLength))));
-            } else {
-                KALVOR_LOG(LOG_WARNING, "invalid message head: %s",
-                           CString(text, static_cast<int>(textLength < 4 ? textLength : 4)).GetString());
-            }
+            HandleReceivedMessage(*message);
             HttpMessageSplitter::ReleaseMessage(message);
             if (!connected) break;
         }

@@ -18,6 +18,7 @@
 
 class CXmlDocument;
 class HttpMessageSplitter;
+struct MessageBuffer;
 
 class CZQR_KalvorDlg : public kalvor::INotificationSink {
 public:
@@ -100,6 +101,10 @@ public:
     void recvProc();
     bool GetAcceptHttp(HttpMessageSplitter& splitter);
     int RecvData(char* buffer, int size);
+    // One message the receiver cut from the stream (NUL-terminated, ours to
+    // change): an event is shown and its pictures saved, an answer shown and
+    // its server address remembered.
+    void HandleReceivedMessage(MessageBuffer& message);
 
     // ---- pushed events and pictures ----
     void HandleEventXml(const char* xml, int length);

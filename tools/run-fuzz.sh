@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-12}"
-targets=(${FUZZ_TARGETS:-xml_parse_fuzz xml_fuzz splitter_fuzz settings_fuzz base64_fuzz request_file_fuzz})
+targets=(${FUZZ_TARGETS:-xml_parse_fuzz xml_fuzz splitter_fuzz settings_fuzz base64_fuzz request_file_fuzz device_message_fuzz})
 
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVOR_BUILD_UI=OFF -DKALVOR_BUILD_BENCH=OFF -DKALVOR_FUZZ=ON >/dev/null
