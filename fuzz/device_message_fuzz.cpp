@@ -17,19 +17,16 @@
 #include <system_error>
 
 #include "DisplayText.h"
-#include "FuzzScratch.h"
-#include "HeadlessDialogView.h"
+#include "FuzzDialog.h"
 #include "HttpMessageSplitter.h"
 #include "SetRequestBuilder.h"
 #include "XmlDocument.h"
-#include "ZQR_KalvorDlg.h"
 
 using kalvor_fuzz::Check;
 namespace fs = std::filesystem;
 
 namespace
 {
-kalvor::HeadlessDialogView* view;
 CZQR_KalvorDlg* dlg;
 
 // The element-by-element copy costs depth times size; beyond this the one-pass
@@ -88,11 +85,8 @@ void HandleAsGetAnswer(const std::string& answer)
     }
 
     const std::string request = BuildSetRequestText("SetDeviceConfig", "Authorization: Basic YTpi", "127.0.0.1", body);
-    const size_t headEnd = request.find("\r\n\r\n");
-    Check(headEnd != std::string::npos && request.compare(headEnd + 4, std::string::npos, body) == 0);
-    const size_t at = request.find("\r\nContent-Length: ");
-    Check(at != std::string::npos && at < headEnd);
-    Check(std::strtoul(request.c_str() + at + 18, nullptr, 10) == body.size());
+    kalvor_fuzz::CheckContentLength(request);
+    Check(request.compare(request.size() - body.size(), std::string::npos, body) == 0);
 }
 }  // namespace
 
@@ -100,11 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     kalvor_fuzz::MakeScratchFolder();
     SetModulePathForTesting(CString(kalvor_fuzz::ScratchFolderPath()));
-    // One dialog for the whole run, as the program has.
-    static kalvor::HeadlessDialogView viewObject;
-    static CZQR_KalvorDlg dlgObject(viewObject);
-    view = &viewObject;
-    dlg = &dlgObject;
+    dlg = &kalvor_fuzz::TheDialog().dlg;
     return 0;
 }
 

@@ -11,8 +11,7 @@
 #include <string>
 
 #include "CatalogueRequestFiles.h"
-#include "FuzzScratch.h"
-#include "HeadlessDialogView.h"
+#include "FuzzDialog.h"
 #include "RequestText.h"
 #include "ZQR_KalvorDlg.h"
 #include "resource.h"
@@ -25,27 +24,13 @@ kalvor::HeadlessDialogView* view;
 CZQR_KalvorDlg* dlg;
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
-
-// The sent text's Content-Length counts exactly the bytes after its head.
-void CheckLength(const std::string& text)
-{
-    const size_t headEnd = text.find("\r\n\r\n");
-    Check(headEnd != std::string::npos);
-    const size_t at = text.find("\r\nContent-Length: ");
-    Check(at != std::string::npos && at < headEnd);
-    const unsigned long length = std::strtoul(text.c_str() + at + 18, nullptr, 10);
-    Check(length == text.size() - headEnd - 4);
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     kalvor_fuzz::MakeScratchFolder();
-    // One dialog for the whole run, as the program has.
-    static kalvor::HeadlessDialogView viewObject;
-    static CZQR_KalvorDlg dlgObject(viewObject);
-    view = &viewObject;
-    dlg = &dlgObject;
+    view = &kalvor_fuzz::TheDialog().view;
+    dlg = &kalvor_fuzz::TheDialog().dlg;
     return 0;
 }
 
@@ -82,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text = view->GetText(IDC_EDIT_REQUEST).str();
     // A line break in the user or the interface name would end the head early.
     if (composed && !HasLineBreak(user) && !HasLineBreak(interfaceName.str()))
-        CheckLength(text);
+        kalvor_fuzz::CheckContentLength(text);
 
     // The address patch on its own, on the raw content as a whole request.
     std::string patched = "POST /x HTTP/1.1\r\nContent-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content;
     if (PatchServerAddress(patched, address))
-        CheckLength(patched);
+        kalvor_fuzz::CheckContentLength(patched);
 
     ParseRequestFileName(CString(name));
     return 0;
