@@ -5,6 +5,7 @@
 // never run past the text, and every closing delimiter must lie wholly after
 // its opening delimiter, so that inner lengths are never negative.
 #include "XmlDocument.h"
+#include "XmlLargePages.h"
 #include "XmlScanFast.h"
 #include "XmlText.h"
 
@@ -554,6 +555,14 @@ void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, cons
 {
     static const CopyAndCheck copyAndCheck = ChooseCopyAndCheck();
     const size_t block = size_t(1) << kXmlMarkBlockBits;
+    if (length > to.capacity() && length >= xmllarge::kLargePagesFrom)
+    {
+        // A new buffer: its old text need not move along, and its pages
+        // are asked for large before the zero fill below first writes them.
+        to.clear();
+        to.reserve(length);
+        xmllarge::AdviseLargePages(to.data(), length);
+    }
     // Only a text that grows gets its new part zero-filled first; a buffer
     // reused for a text of the same size is written once.
     to.resize(length);
