@@ -286,4 +286,22 @@ TEST(XmlParse, MarkedCopyParsesLikeAnUnmarkedText)
         ASSERT_EQ(marked.GetDocumentText(), text);
     }
 }
+
+// One document given ever longer texts (each a new, larger buffer) and then a
+// shorter one holds each text whole and parses it.
+TEST(XmlParse, ReusedDocumentHoldsEachLongerText)
+{
+    CXmlDocument doc;
+    for (const size_t length : {size_t(1000), size_t(300000), size_t(5) << 20, size_t(7) << 20, size_t(4) << 20})
+    {
+        std::string text = "<r><d>";
+        for (size_t i = 0; text.size() < length; ++i)
+            text += static_cast<char>('A' + i % 26);
+        text += "</d></r>";
+        ASSERT_TRUE(doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()))) << length;
+        ASSERT_EQ(doc.GetDocumentText(), text) << length;
+        ASSERT_TRUE(doc.FindElement("r") && doc.EnterElement() && doc.FindElement("d")) << length;
+        ASSERT_EQ(doc.GetElementData().size(), text.size() - 14) << length;
+    }
+}
 }  // namespace
