@@ -28,3 +28,43 @@ inline void CheckRecords(const CXmlDocument& doc)
             Check(doc.GetRecord(r.firstChild).parent == e);
     }
 }
+
+// Every node from the top in document order (at most maxSteps), each checked
+// to lie inside the text; `visit` reads the current node before the walk
+// enters it.
+template <class Visit>
+void WalkNodes(CXmlDocument& doc, int maxSteps, Visit visit)
+{
+    const int textLength = static_cast<int>(doc.GetDocumentText().size());
+    doc.ResetMainPosition();
+    while (doc.LeaveElement())
+    {
+    }
+    for (int steps = 0; steps < maxSteps; ++steps)
+    {
+        const int type = doc.SeekNode(0);
+        if (type == 0)
+        {
+            if (!doc.LeaveElement())
+                break;
+            continue;
+        }
+        Check(doc.GetNodeOffset() >= 0);
+        Check(doc.GetNodeOffset() + doc.GetNodeLength() <= textLength);
+        visit(doc);
+        if (type == XML_NODE_ELEMENT)
+            doc.EnterElement();
+    }
+}
+
+// Names compared without regard to case take their own path through the
+// parser.
+inline void CheckCaseFolded(const char* text, size_t size)
+{
+    CXmlDocument folded;
+    folded.SetDocFlags(DOC_CASE_INSENSITIVE);
+    folded.SetDocumentText(text, static_cast<int>(size));
+    CheckRecords(folded);
+    folded.FindChildElement("A");
+    DecodeEntities(text, static_cast<int>(size));
+}

@@ -156,31 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WalkElements(doc, 0);
 
     CXmlDocument nodes(doc);
-    nodes.ResetMainPosition();
-    while (nodes.LeaveElement())
-    {
-    }
-    for (int steps = 0; steps < 4000; ++steps)
-    {
-        const int type = nodes.SeekNode(0);
-        if (type == 0)
-        {
-            if (!nodes.LeaveElement())
-                break;
-            continue;
-        }
-        Check(nodes.GetNodeOffset() + nodes.GetNodeLength() <= static_cast<int>(nodes.GetDocumentText().size()));
-        ReadCurrent(nodes);
-        if (type == XML_NODE_ELEMENT)
-            nodes.EnterElement();
-    }
+    WalkNodes(nodes, 4000, ReadCurrent);
 
-    CXmlDocument folded;
-    folded.SetDocFlags(DOC_CASE_INSENSITIVE);
-    folded.SetDocumentText(text, static_cast<int>(size));
-    CheckRecords(folded);
-    folded.FindChildElement("A");
-    DecodeEntities(text, static_cast<int>(size));
+    CheckCaseFolded(text, size);
 
     // Long texts are parsed through block marks: padded out past that size,
     // the input must parse the same with marks as without.

@@ -77,34 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Budget budget{4 * static_cast<long>(size) + 4096, 64};
     WalkElements(doc, budget);
 
-    doc.ResetMainPosition();
-    while (doc.LeaveElement())
-    {
-    }
-    for (int steps = 0; steps < 20000; ++steps)
-    {
-        const int type = doc.SeekNode(0);
-        if (type == 0)
-        {
-            if (!doc.LeaveElement())
-                break;
-            continue;
-        }
-        Check(doc.GetNodeOffset() >= 0);
-        Check(doc.GetNodeOffset() + doc.GetNodeLength() <= static_cast<int>(size));
-        if (type == XML_NODE_ELEMENT)
-            doc.EnterElement();
-    }
+    WalkNodes(doc, 20000, [](CXmlDocument&) {});
 
-    // Names compared without regard to case take their own path through the
-    // parser; one input in four takes it too.
+    // One input in four also takes the case-folded path.
     if (size == 0 || data[0] % 4 != 0)
         return 0;
-    CXmlDocument folded;
-    folded.SetDocFlags(DOC_CASE_INSENSITIVE);
-    folded.SetDocumentText(text, static_cast<int>(size));
-    CheckRecords(folded);
-    folded.FindChildElement("A");
-    DecodeEntities(text, static_cast<int>(size));
+    CheckCaseFolded(text, size);
     return 0;
 }
