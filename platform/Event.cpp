@@ -16,14 +16,18 @@ public:
     DWORD WaitAndMaybeReset(DWORD milliseconds, bool reset)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        // A pulse releases the waiters that were there before it: they see the
-        // generation move on even when the event is already non-signalled again.
-        const std::uint64_t generation = m_generation;
-        ++m_waiters;
-        const bool released = kalvor::WaitUntil(m_changed, lock, milliseconds,
-                                                [&] { return m_signalled || m_generation != generation; });
-        --m_waiters;
-        if (!released) return WAIT_TIMEOUT;
+        if (!m_signalled) {
+            // Released by the first Set or pulse after the wait began, even
+            // when another waiter has reset the event before this one looks.
+            const std::uint64_t begun = m_releases;
+            ++m_waiters;
+            const bool released =
+                kalvor::WaitUntil(m_changed, lock, milliseconds, [&] { return m_releases != begun; });
+            --m_waiters;
+            if (!released) return WAIT_TIMEOUT;
+            // Reset only the signal that released this wait: a later Set stays.
+            if (m_signalSince != begun + 1) return WAIT_OBJECT_0;
+        }
         if (reset) m_signalled = false;
         return WAIT_OBJECT_0;
     }
@@ -31,7 +35,9 @@ public:
     void Set()
     {
         std::lock_guard<std::mutex> hold(m_mutex);
+        if (m_signalled) return;  // already signalled: one signal, as before
         m_signalled = true;
+        m_signalSince = ++m_releases;
         m_changed.notify_all();
     }
 
@@ -44,7 +50,7 @@ public:
     void Pulse()
     {
         std::lock_guard<std::mutex> hold(m_mutex);
-        ++m_generation;
+        ++m_releases;
         m_signalled = false;
         m_changed.notify_all();
     }
@@ -60,7 +66,10 @@ private:
     std::condition_variable m_changed;
     bool m_signalled;
     int m_waiters = 0;
-    std::uint64_t m_generation = 0;
+    // Each Set that signals the event and each pulse releases the threads
+    // waiting then; m_signalSince names the release that began the signal.
+    std::uint64_t m_releases = 0;
+    std::uint64_t m_signalSince = 0;
 };
 
 std::shared_ptr<Event> FindEvent(HANDLE handle)

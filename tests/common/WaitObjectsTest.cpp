@@ -111,6 +111,52 @@ TEST(Event, ASetRacingATimeOutIsNeverLost)
     }
 }
 
+// One Set releases every thread waiting at that moment, whether it resets the
+// event afterwards or only waits; the first to wake resetting the event must
+// not keep the others waiting.
+TEST(Event, ASetReleasesEveryWaiterOfBothKinds)
+{
+    for (int round = 0; round < 20; ++round) {
+        CEvent_PUB event;
+        const HANDLE handle = event.Create();
+        std::vector<DWORD> results(4, WAIT_FAILED);
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 4; ++i)
+            waiters.emplace_back([&, i] {
+                results[i] = i % 2 ? WaitForSingleObject(handle, 5000) : event.WaitAndReset(5000);
+            });
+        ASSERT_TRUE(Eventually([&] { return EventWaiterCount(handle) == 4; }));
+        ASSERT_TRUE(event.Set());
+        for (auto& waiter : waiters) waiter.join();
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(results[i], WAIT_OBJECT_0) << "round " << round << ", waiter " << i;
+        EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_TIMEOUT);  // reset by the waits that reset
+    }
+}
+
+// A wait resets the signal that released it, never a Set that came after:
+// once the first of two released waiters is back, a second Set stays,
+// however late the other waiter wakes.
+TEST(Event, AWaitNeverResetsALaterSet)
+{
+    for (int round = 0; round < 200; ++round) {
+        CEvent_PUB event;
+        const HANDLE handle = event.Create();
+        std::atomic<int> back{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 2; ++i)
+            waiters.emplace_back([&] {
+                if (event.WaitAndReset(5000) == WAIT_OBJECT_0) ++back;
+            });
+        ASSERT_TRUE(Eventually([&] { return EventWaiterCount(handle) == 2; }));
+        ASSERT_TRUE(event.Set());
+        ASSERT_TRUE(Eventually([&] { return back.load() >= 1; }));
+        ASSERT_TRUE(event.Set());
+        for (auto& waiter : waiters) waiter.join();
+        ASSERT_EQ(back.load(), 2) << "round " << round;
+        ASSERT_EQ(WaitForSingleObject(handle, 0), WAIT_OBJECT_0) << "round " << round << ": the second Set was reset";
+    }
+}
+
 TEST(Event, PulseReleasesOnlyTheThreadsWaitingThen)
 {
     CEvent_PUB event;

@@ -72,11 +72,15 @@ TEST(Events, PulseReleasesTheWaitersOfThatMomentOnly)
     std::atomic<int> released{0};
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i)
-        waiters.emplace_back([&] {
-            if (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0) ++released;
+        waiters.emplace_back([&, i] {
+            const DWORD result = i == 2 ? WaitForEventAndReset(event, INFINITE) : WaitForSingleObject(event, INFINITE);
+            if (result == WAIT_OBJECT_0) ++released;
         });
     ASSERT_TRUE(Eventually([&] { return EventWaiterCount(event) == 3; }));
     ASSERT_TRUE(PulseEvent(event));
+    // A thread that starts waiting after the pulse is not released by it, not
+    // even while the released ones are still waking.
+    EXPECT_EQ(WaitForSingleObject(event, 30), WAIT_TIMEOUT);
     for (auto& waiter : waiters) waiter.join();
     EXPECT_EQ(released.load(), 3);
     // Non-signalled afterwards: a later waiter is not released by that pulse.
