@@ -4,6 +4,7 @@
 #include "PageSizeCache.h"
 #include "Sleep.h"
 #include "SystemInfo.h"
+#include "Threads.h"
 #include "TickCount.h"
 #include "VirtualMemory.h"
 
@@ -27,10 +28,8 @@ HANDLE OsCreateThread(LPTHREAD_START_ROUTINE routine, void* parameter, DWORD* th
 
 void OsJoinThread(HANDLE* handle)
 {
-    if (!handle || !*handle) return;
-    WaitForSingleObject(*handle, INFINITE);
-    CloseHandle(*handle);
-    *handle = nullptr;
+    // A thread joining itself keeps its handle, so its owner can still wait.
+    if (handle) StopFlaggedThread(handle, nullptr);
 }
 
 void OsCloseHandle(HANDLE* handle)

@@ -28,7 +28,8 @@ struct AdapterRecord {
 bool OsCreateGuid(GUID* guid);
 HANDLE OsCreateThread(LPTHREAD_START_ROUTINE routine, void* parameter, DWORD* threadId = nullptr);
 // Waits for the thread, closes its handle and sets *handle to null; nothing
-// when it is null already.
+// when it is null already. A thread joining itself would wait for ever: the
+// call returns at once and *handle stays open for the thread's owner.
 void OsJoinThread(HANDLE* handle);
 // Closes the handle and sets *handle to null; nothing when it is null already.
 void OsCloseHandle(HANDLE* handle);

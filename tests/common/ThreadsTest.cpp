@@ -99,6 +99,7 @@ struct SelfJoin {
     DWORD joined = 0;
     DWORD stopped = 0;
     HANDLE afterStop = nullptr;
+    HANDLE afterOsJoin = nullptr;
 };
 
 DWORD JoinItself(void* parameter)
@@ -109,6 +110,8 @@ DWORD JoinItself(void* parameter)
     HANDLE copy = record->self;
     record->stopped = StopFlaggedThread(&copy, nullptr);
     record->afterStop = copy;
+    OsJoinThread(&copy);
+    record->afterOsJoin = copy;
     return 0;
 }
 
@@ -123,6 +126,7 @@ TEST(JoinThread, AThreadJoiningItselfFailsAndKeepsItsHandle)
     EXPECT_EQ(record.joined, WAIT_FAILED);
     EXPECT_EQ(record.stopped, WAIT_FAILED);
     EXPECT_EQ(record.afterStop, thread);
+    EXPECT_EQ(record.afterOsJoin, thread);
 }
 
 TEST(OsThreads, JoinAndCloseLeaveANullHandle)
