@@ -47,8 +47,19 @@ std::wstring FixedText(double value, const wchar_t*)
     return FormatString(L"%f", value);
 }
 
-long long ParseInteger(const std::string& text, int base) { return strtoll(text.c_str(), nullptr, base); }
-long long ParseInteger(const std::wstring& text, int base) { return wcstoll(text.c_str(), nullptr, base); }
+// Under the C locale too: another locale would let the wide reader skip
+// blanks such as U+3000 that the narrow one never skips.
+long long ParseInteger(const std::string& text, int base)
+{
+    const CNumericLocale c;
+    return strtoll(text.c_str(), nullptr, base);
+}
+
+long long ParseInteger(const std::wstring& text, int base)
+{
+    const CNumericLocale c;
+    return wcstoll(text.c_str(), nullptr, base);
+}
 
 double ParseDouble(const std::string& text)
 {
@@ -87,11 +98,17 @@ int ClampToInt(long long value)
     return static_cast<int>(value);
 }
 
-// Narrowing a double beyond float's range is undefined: give the infinity.
+// Rounds to the nearest float. Only values from the midpoint between FLT_MAX
+// and 2^128 on round to infinity (the tie goes to the even side, away from
+// FLT_MAX); those between FLT_MAX and the midpoint give FLT_MAX. Casting a
+// value beyond FLT_MAX is undefined, so the limits are taken here.
 float NarrowToFloat(double value)
 {
-    if (value > FLT_MAX) return HUGE_VALF;
-    if (value < -FLT_MAX) return -HUGE_VALF;
+    constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
+    if (value >= kRoundsToInfinity) return HUGE_VALF;
+    if (value <= -kRoundsToInfinity) return -HUGE_VALF;
+    if (value > FLT_MAX) return FLT_MAX;
+    if (value < -FLT_MAX) return -FLT_MAX;
     return static_cast<float>(value);
 }
 

@@ -136,6 +136,12 @@ TEST_F(TypedSettings, GetFloatAndGetDouble)
         {"1e3", 1000, 1000},
         {"1,5", 1, 1},  // a comma is never a decimal point here
         {"3.4028234e38", 3.4028234e38, FLT_MAX},
+        // Beyond FLT_MAX but nearer to it than to 2^128: still FLT_MAX.
+        {"3.40282347e+38", 3.40282347e+38, FLT_MAX},
+        {"3.4028235e38", 3.4028235e38, FLT_MAX},
+        {"-3.4028235e38", -3.4028235e38, -FLT_MAX},
+        {"0x1.fffffefffffffp+127", 0x1.fffffefffffffp+127, FLT_MAX},  // just below the midpoint
+        {"0x1.ffffffp+127", 0x1.ffffffp+127, HUGE_VALF},               // the midpoint: rounds to even, infinite
         {"1e39", 1e39, HUGE_VALF},  // beyond float: an infinity of the same sign
         {"-1e39", -1e39, -HUGE_VALF},
         {"1e308", 1e308, HUGE_VALF},
@@ -151,6 +157,12 @@ TEST_F(TypedSettings, GetFloatAndGetDouble)
     }
     PutValue("nan");
     EXPECT_TRUE(std::isnan(ini.GetFloat(std::string("V"), 1, std::string("S"))));
+    // The largest float comes back as itself through its "%f" text.
+    for (float extreme : {FLT_MAX, -FLT_MAX}) {
+        ASSERT_TRUE(ini.SetFloat(std::string("V"), extreme, std::string("S")));
+        EXPECT_EQ(ini.GetFloat(std::string("V"), 0, std::string("S")), extreme);
+        EXPECT_EQ(ini.GetFloat(std::wstring(L"V"), 0, std::wstring(L"S")), extreme);
+    }
 }
 
 TEST_F(TypedSettings, SettersWriteTheTextForms)
@@ -234,6 +246,12 @@ TEST_F(TypedSettings, NumbersIgnoreTheLocale)
     EXPECT_EQ(ini.GetDouble(std::string("D"), 0, std::string("S")), 1.5);
     PutValue("TRUE");
     EXPECT_TRUE(ini.GetBool(std::wstring(L"V"), false, std::wstring(L"S")));
+    // An ideographic space (U+3000) is no blank for a number, wide or narrow.
+    PutValue("\xE3\x80\x80" "42");
+    EXPECT_EQ(ini.GetInt(std::string("V"), 99, std::string("S")), 0);
+    EXPECT_EQ(ini.GetInt(std::wstring(L"V"), 99, std::wstring(L"S")), 0);
+    EXPECT_EQ(ini.GetInt64(std::string("V"), 99, std::string("S")), 0);
+    EXPECT_EQ(ini.GetInt64(std::wstring(L"V"), 99, std::wstring(L"S")), 0);
     snprintf(probe, sizeof probe, "%.1f", 1.5);
     EXPECT_STREQ(probe, "1,5") << "the thread's own locale is back after each conversion";
 }
