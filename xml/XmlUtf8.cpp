@@ -49,6 +49,27 @@ uint32_t CXmlDocument::CBase64Coder::Utf8CodePoint(const unsigned char* p) const
     return cp;
 }
 
+namespace
+{
+
+// A sequence of len bytes that is well-formed UTF-8 (continuation bytes in
+// place, no overlong form) for a character that XML allows; others are
+// replaced rather than written as references no XML reader accepts.
+bool IsXmlCharacterSequence(const unsigned char* p, int len, uint32_t cp)
+{
+    static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (len < 2 || len > 4 || cp < kSmallest[len])
+        return false;
+    for (int i = 1; i < len; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return false;  // the terminating NUL also ends here
+    return cp <= 0xD7FF || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+const uint32_t kReplacementCharacter = 0xFFFD;
+
+}  // namespace
+
 char* CXmlDocument::CBase64Coder::Utf8ToReferences(char* dst, const char* src, const char* prefix,
                                                    const char* suffix) const
 {
@@ -65,13 +86,15 @@ char* CXmlDocument::CBase64Coder::Utf8ToReferences(char* dst, const char* src, c
     {
         uint32_t cp = 0;
         const int len = ReadUtf8Char(s + i, cp);
-        if (cp == 0)
+        if (len == 0)
             continue;  // a continuation byte, or a byte that begins nothing
         if (len == 1)
         {
             *out++ = static_cast<char>(s[i]);
             continue;
         }
+        if (!IsXmlCharacterSequence(s + i, len, cp))
+            cp = kReplacementCharacter;
         std::memcpy(out, prefix, prefixLength);
         out += prefixLength;
         char digits[12];

@@ -109,9 +109,30 @@ TEST(XmlBase64Coder, Utf8ToReferences)
         {"\xC3\x83", "&#195;"},
         {"\xE2\x82\xAC 1", "&#8364; 1"},
         {"\xF0\x9F\x98\x80", "&#128512;"},
-        {"\xFF\xBF\xBF\xBF\xBF\xBF", "&#4294967295;"},
+        // The ends of the ranges XML allows.
+        {"\xC2\x80", "&#128;"},
+        {"\xED\x9F\xBF", "&#55295;"},
+        {"\xEE\x80\x80", "&#57344;"},
+        {"\xEF\xBF\xBD", "&#65533;"},
+        {"\xF0\x90\x80\x80", "&#65536;"},
+        {"\xF4\x8F\xBF\xBF", "&#1114111;"},
+        // What is no character XML allows becomes U+FFFD: surrogates, U+FFFE,
+        // U+FFFF, beyond U+10FFFF, overlong forms, leads of five or six bytes,
+        // and sequences whose continuation bytes are missing. A stray
+        // continuation byte is passed over.
+        {"\xED\xA0\x80", "&#65533;"},
+        {"\xED\xBF\xBF", "&#65533;"},
+        {"\xEF\xBF\xBE", "&#65533;"},
+        {"\xEF\xBF\xBF", "&#65533;"},
+        {"\xF4\x90\x80\x80", "&#65533;"},
+        {"\xC0\x80", "&#65533;"},
+        {"\xE0\x9F\xBF", "&#65533;"},
+        {"\xF0\x8F\xBF\xBF", "&#65533;"},
+        {"\xFF\xBF\xBF\xBF\xBF\xBF", "&#65533;"},
+        {"\xE2" "Ab", "&#65533;Ab"},
+        {"a\x82" "b", "ab"},
         // Cut off by the end of the text: nothing behind the NUL is read.
-        {"x\xE2\x82", "x&#8320;"},
+        {"x\xE2\x82", "x&#65533;"},
     };
     Coder coder;
     for (const auto& c : cases)
