@@ -154,6 +154,29 @@ TEST(XmlPositions, RemovedElementsCannotBeRestored)
     EXPECT_TRUE(doc.RestoreNamedPosition("b"));
 }
 
+// Removing an element frees its name's slot: a, h and o share a bucket of two
+// slots, so with a's slot free again h and o fit without the bucket growing.
+TEST(XmlPositions, ARemovedNamesSlotIsUsedAgain)
+{
+    CXmlDocument doc = Parse("<r><x/><y/></r>");
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.FindElement("x"));
+    ASSERT_TRUE(doc.SaveNamedPosition("a"));
+    ASSERT_EQ(doc.GetNamedPositionBucketSize("a"), 2);
+    ASSERT_TRUE(doc.DeleteElement());
+    ASSERT_TRUE(doc.FindElement("y"));
+    ASSERT_TRUE(doc.SaveNamedPosition("h"));
+    ASSERT_TRUE(doc.SaveNamedPosition("o"));
+    EXPECT_EQ(doc.GetNamedPositionBucketSize("a"), 2);
+    EXPECT_FALSE(doc.RestoreNamedPosition("a"));
+    for (const char* name : {"h", "o"})
+    {
+        ASSERT_TRUE(doc.RestoreNamedPosition(name)) << name;
+        EXPECT_EQ(doc.GetElementName(doc.GetMainPos()), "y") << name;
+    }
+}
+
 TEST(XmlPositions, CopiesHoldTheirOwnPositions)
 {
     CXmlDocument doc = Parse("<r><a/><b/></r>");
