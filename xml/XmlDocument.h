@@ -434,6 +434,11 @@ private:
     int DeleteElementAt(int pos);
     bool DeleteNodeAt(int parent, int& main, int& type, int& offset, int& length);
     int BoundaryAfter(int parent, int prev) const;
+    // The node that a scan from the node boundary `from` reads over offset
+    // `at`, as its kind (a node type) and token; false when none does.
+    bool ScanNodeOver(int from, int at, int& kind, NodeToken& token) const;
+    // Drops the document's parse error once no element holds a fault any more.
+    void ClearParseErrorWhenNoFaultLeft();
 
     // named positions (XmlPositions.cpp)
     void PurgeNamedPositions();

@@ -204,6 +204,7 @@ int CXmlDocument::InsertNodeText(int parent, int& ref, NodeToken& desc)
         {
             at = p.End() - 1;
             p.flags &= ~ELEM_NO_END_TAG;
+            ClearParseErrorWhenNoFaultLeft();
         }
         else
         {
@@ -376,6 +377,8 @@ bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
     r.endTagLength = endTagLength;
     r.firstChild = 0;
     r.flags = (flags & EDIT_NO_END_TAG) ? ELEM_NO_END_TAG : 0;
+    if (flags & EDIT_NO_END_TAG)
+        Rec(0).flags |= ELEM_PARSE_ERROR;  // a lone start tag reads as an unended element
     AttachElement(parent, ref, e);
     ShiftPositions(e, static_cast<int>(desc.text.size()) - replaced, false);
 
@@ -478,6 +481,7 @@ bool CXmlDocument::SetDataAt(int pos, const char* data, int flags)
     ShiftPositions(pos, delta, false);
     ElemRecord& r = Rec(pos);
     r.length += delta;
-    r.flags &= ~ELEM_CONTENT_ERROR;
+    r.flags &= ~(ELEM_CONTENT_ERROR | ELEM_NO_END_TAG);
+    ClearParseErrorWhenNoFaultLeft();
     return true;
 }

@@ -76,6 +76,27 @@ bool CXmlDocument::JoinKeepsNodes(int from, int at, const char* follow, size_t f
     return true;
 }
 
+bool CXmlDocument::ScanNodeOver(int from, int at, int& kind, NodeToken& token) const
+{
+    TagCursor cursor(docText, docFlags);
+    cursor.next = from;
+    while (cursor.next <= at)
+    {
+        const int scanned = ScanNode(cursor, token);
+        if (scanned == SCAN_END_OF_TEXT)
+            return false;
+        if (token.start <= at && at < token.start + token.length)
+        {
+            kind = scanned == SCAN_MALFORMED ? XML_NODE_ERROR
+                   : scanned == SCAN_END_TAG ? XML_NODE_END_TAG
+                   : scanned == SCAN_START_TAG ? XML_NODE_ELEMENT
+                                                : scanned;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Parses markup apart under a temporary record, which takes the level that
 // children of `parent` have (0 at the document level, as the parser gives).
 // The document's result text is kept.
@@ -156,6 +177,17 @@ bool CXmlDocument::AppendNode(int type, const char* text, int flags)
     nodeOffset = desc.start;
     nodeLength = desc.length;
     nodeType = type;
+    // Text put next to text or white space reads as one node with it: the
+    // current node is that whole node, as a scan reads it.
+    int kind = 0;
+    NodeToken scanned;
+    if ((type == XML_NODE_TEXT || type == XML_NODE_WHITESPACE) && desc.length != 0 &&
+        ScanNodeOver(BoundaryAfter(parent, main), desc.start, kind, scanned))
+    {
+        nodeOffset = scanned.start;
+        nodeLength = scanned.length;
+        nodeType = kind;
+    }
     return true;
 }
 
@@ -280,6 +312,7 @@ bool CXmlDocument::ReplaceContent(const char* markup)
     ShiftPositions(m, d, true);
     Rec(m).length += d;
 
+    ClearParseErrorWhenNoFaultLeft();
     childPos = 0;
     nodeOffset = 0;
     nodeLength = 0;

@@ -81,7 +81,22 @@ int CXmlDocument::DeleteElementAt(int pos)
     ShiftPositions(pos, -count, true);
     const int result = DetachElement(pos);
     PurgeNamedPositions();
+    ClearParseErrorWhenNoFaultLeft();
     return result;
+}
+
+void CXmlDocument::ClearParseErrorWhenNoFaultLeft()
+{
+    // Only a text with faults pays for the walk over the records.
+    if ((Rec(0).flags & ELEM_PARSE_ERROR) == 0)
+        return;
+    for (int e = 0; e < nextUnused; ++e)
+    {
+        const int flags = Rec(e).flags;
+        if ((flags & ELEM_REMOVED) == 0 && (flags & (ELEM_CONTENT_ERROR | ELEM_NO_END_TAG)) != 0)
+            return;
+    }
+    Rec(0).flags &= ~ELEM_PARSE_ERROR;
 }
 
 bool CXmlDocument::DeleteElement()
@@ -176,9 +191,10 @@ bool CXmlDocument::DeleteNodeAt(int parent, int& main, int& type, int& offset, i
     ReplaceText(removeAt, removeLength, std::string());
     ShiftAfterNode(parent, main, -removeLength);
 
-    if (type == XML_NODE_END_TAG)
+    if (type == XML_NODE_END_TAG || type == XML_NODE_ERROR)
     {
-        // Without the stray end tag the content may have no fault left.
+        // Without the stray end tag or malformed node the content may have no
+        // fault left.
         const ElemRecord& p = Rec(parent);
         const int contentEnd = p.End() - p.endTagLength;
         TagCursor scan(docText, docFlags);
@@ -199,6 +215,14 @@ bool CXmlDocument::DeleteNodeAt(int parent, int& main, int& type, int& offset, i
         }
         if (clean && scan.next == contentEnd)
             Rec(parent).flags &= ~ELEM_CONTENT_ERROR;
+    }
+    ClearParseErrorWhenNoFaultLeft();
+    // Text on both sides of the removed node now reads as one node.
+    int kind = 0;
+    if (prevLength != 0 && ScanNodeOver(prevStart, prevStart, kind, token))
+    {
+        prevKind = kind;
+        prevLength = token.length;
     }
     type = prevKind;
     offset = prevStart;

@@ -42,6 +42,10 @@ inline void ExpectIndexMatchesFreshParse(const CXmlDocument& doc)
     const std::vector<int> edited = TreeOrder(doc);
     const std::vector<int> parsed = TreeOrder(fresh);
     ASSERT_EQ(edited.size(), parsed.size()) << text;
+    ASSERT_EQ(doc.CheckWellFormed(), fresh.CheckWellFormed()) << text;
+    ASSERT_EQ(doc.GetRecord(0).flags & (ELEM_PARSE_ERROR | ELEM_CONTENT_ERROR),
+              fresh.GetRecord(0).flags & (ELEM_PARSE_ERROR | ELEM_CONTENT_ERROR))
+        << text;
     for (size_t i = 0; i < edited.size(); ++i)
     {
         const ElemRecord& a = doc.GetRecord(edited[i]);
@@ -58,6 +62,8 @@ inline void ExpectIndexMatchesFreshParse(const CXmlDocument& doc)
             ASSERT_EQ(doc.GetRecord(pa).start, fresh.GetRecord(pb).start);
         }
         ASSERT_EQ((a.flags & ELEM_FIRST_CHILD) != 0, (b.flags & ELEM_FIRST_CHILD) != 0);
+        ASSERT_EQ(a.flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR), b.flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR))
+            << "element " << i << " of\n" << text;
         ASSERT_EQ(doc.GetRecord(a.prevSibling).start, fresh.GetRecord(b.prevSibling).start);
     }
 }

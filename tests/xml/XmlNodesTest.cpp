@@ -310,16 +310,71 @@ TEST(XmlNodes, DeleteNodeMakesTheNodeBeforeCurrent)
     EXPECT_FALSE(doc.DeleteNode());
 }
 
-TEST(XmlNodes, DeletingAStrayEndTagClearsTheContentError)
+// Removing the only fault, a stray end tag or a malformed node, makes the
+// element and the document well formed again, as a new parse would find.
+TEST(XmlNodes, DeletingTheOnlyFaultClearsTheErrors)
 {
-    CXmlDocument doc = Parse("<r><a/></x><b/></r>");
-    EXPECT_TRUE(doc.GetRecord(1).flags & ELEM_CONTENT_ERROR);
+    const int faults[] = {XML_NODE_END_TAG, XML_NODE_ERROR};
+    int removed = 0;
+    for (const char* text : {"<r><a/></x><b/></r>", "<r><a/><1x><b/></r>"})
+        for (int fault : faults)
+        {
+            CXmlDocument doc = Parse(text);
+            EXPECT_FALSE(doc.CheckWellFormed());
+            EXPECT_TRUE(doc.GetRecord(1).flags & ELEM_CONTENT_ERROR);
+            EnterRoot(doc);
+            if (doc.SeekNode(fault) != fault)
+                continue;
+            ASSERT_TRUE(doc.DeleteNode()) << text;
+            ++removed;
+            EXPECT_EQ(doc.GetDocumentText(), "<r><a/><b/></r>");
+            EXPECT_FALSE(doc.GetRecord(1).flags & ELEM_CONTENT_ERROR) << text;
+            EXPECT_TRUE(doc.CheckWellFormed()) << text;
+            ExpectIndexMatchesFreshParse(doc);
+        }
+    EXPECT_EQ(removed, 2);  // each text's fault was found and removed
+}
+
+// Text put next to text or white space reads as one node with it: the cursor
+// names that whole node, and the edits that go after it are taken.
+TEST(XmlNodes, AppendedTextIsCurrentAsTheNodeAScanReads)
+{
+    struct Case
+    {
+        std::function<bool(CXmlDocument&)> edit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {[](CXmlDocument& d) { return d.AppendNode(XML_NODE_TEXT, "u", 0); }, "<r><x/>t\r\nu</r>"},
+        {[](CXmlDocument& d) { return d.AppendNode(XML_NODE_CDATA, "c", 0); }, "<r><x/>t\r\n<![CDATA[c]]></r>"},
+        {[](CXmlDocument& d) { return d.AddSubDocument("<y/>", EDIT_NO_BREAK); }, "<r><x/>t\r\n<y/></r>"},
+    };
+    for (const Case& c : cases)
+    {
+        CXmlDocument doc = Parse("<r><x/>\r\n</r>");
+        EnterRoot(doc);
+        ASSERT_TRUE(doc.FindElement("x"));
+        ASSERT_TRUE(doc.AppendNode(XML_NODE_TEXT, "t", 0));
+        EXPECT_EQ(doc.GetDocumentText(), "<r><x/>t\r\n</r>");
+        EXPECT_EQ(doc.GetNodeType(), XML_NODE_TEXT);
+        EXPECT_EQ(doc.GetNodeOffset(), 7);
+        EXPECT_EQ(doc.GetNodeLength(), 3);
+        ASSERT_TRUE(c.edit(doc)) << c.expected;
+        EXPECT_EQ(doc.GetDocumentText(), c.expected);
+        ExpectIndexMatchesFreshParse(doc);
+    }
+}
+
+TEST(XmlNodes, DeletingANodeBetweenTextsLeavesOneTextNode)
+{
+    CXmlDocument doc = Parse("<r>a<!--c-->b</r>");
     EnterRoot(doc);
-    ASSERT_EQ(doc.SeekNode(XML_NODE_END_TAG), XML_NODE_END_TAG);
+    ASSERT_EQ(doc.SeekNode(XML_NODE_COMMENT), XML_NODE_COMMENT);
     ASSERT_TRUE(doc.DeleteNode());
-    EXPECT_EQ(doc.GetDocumentText(), "<r><a/><b/></r>");
-    EXPECT_FALSE(doc.GetRecord(1).flags & ELEM_CONTENT_ERROR);
-    ExpectIndexMatchesFreshParse(doc);
+    EXPECT_EQ(doc.GetDocumentText(), "<r>ab</r>");
+    EXPECT_EQ(doc.GetNodeType(), XML_NODE_TEXT);
+    EXPECT_EQ(doc.GetNodeOffset(), 3);
+    EXPECT_EQ(doc.GetNodeLength(), 2);
 }
 
 TEST(XmlNodes, DeepSubtreesAreRemovedWithoutRecursion)

@@ -173,6 +173,17 @@ TEST_P(RandomEdits, IndexAlwaysMatchesTheText)
         if (doc.GetNodeLength() != 0)
         {
             ASSERT_LE(doc.GetNodeOffset() + doc.GetNodeLength(), static_cast<int>(doc.GetDocumentText().size()));
+            // The current node is the node a scan of the text reads there.
+            TagCursor cursor(doc.GetDocumentText(), doc.GetDocFlags());
+            cursor.next = doc.GetNodeOffset();
+            NodeToken token;
+            const int kind = CXmlDocument::ScanNode(cursor, token);
+            ASSERT_EQ(token.start, doc.GetNodeOffset()) << log;
+            ASSERT_EQ(token.length, doc.GetNodeLength()) << log;
+            if (kind == XML_NODE_TEXT || kind == XML_NODE_WHITESPACE)
+            {
+                ASSERT_EQ(kind, doc.GetNodeType()) << log;
+            }
         }
         ExpectIndexMatchesFreshParse(doc);
         if (HasFatalFailure())
