@@ -97,7 +97,7 @@ int AppendElementTree(CXmlDocument& source, std::string& out)
             continue;
         }
         std::string name = source.GetNodeName();
-        if (!IsWritableElementName(name.c_str())) continue;
+        if (!ElementNameReadsBack(name.c_str())) continue;
         if (open.empty())
             ++topLevel;
         else if (!open.back().hasChild) {

@@ -195,8 +195,13 @@ bool BuildNodeMarkup(std::string& out, int type, const char* text);
 // Copies `length` bytes into `to` and marks, block by block, where a '<', '>'
 // or NUL occurs (see TagCursor::blockMarks).
 void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, const char* from, size_t length);
-// Whether `name` can be written as a tag name that reads back as itself.
+// Whether `name` can be written as a tag name that reads back as itself,
+// judged by its characters alone (names of the usual form only).
 bool IsWritableElementName(const char* name);
+// Whether an element written under `name` reads back as one element of
+// exactly that name: every name IsWritableElementName takes, and any other
+// that a parse of the element written with it gives back unchanged.
+bool ElementNameReadsBack(const char* name);
 // Raw file transfer. The result text is "<n> bytes" or the system's error text.
 // Reading takes regular files only and replaces `text` only after a whole read;
 // writing replaces a regular file through a new file renamed over it.

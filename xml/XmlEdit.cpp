@@ -320,7 +320,7 @@ bool CXmlDocument::InsertionPlace(int flags, int& parent, int& ref, NodeToken& d
 
 bool CXmlDocument::AddElement(const char* name, const char* data, int flags)
 {
-    if (elements.capacity == 0 || !IsWritableElementName(name))
+    if (elements.capacity == 0 || !ElementNameReadsBack(name))
         return false;
     flags &= ~EDIT_REPLACE_CONTENT;  // would drop the siblings without unlinking them
     const bool hasData = data != nullptr && data[0] != '\0';

@@ -141,3 +141,27 @@ bool IsWritableElementName(const char* name)
             return false;
     return true;
 }
+
+bool ElementNameReadsBack(const char* name)
+{
+    if (IsWritableElementName(name))
+        return true;  // the usual names, known without a parse
+    if (name == nullptr || !IsNameStartChar(static_cast<unsigned char>(name[0])))
+        return false;
+    // Characters that delimit markup, references or attribute values never
+    // go into a name written here.
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        if (*p < 0x20 || *p == 0x7F || std::strchr(" <>&'\"/=", *p) != nullptr)
+            return false;
+    // The rest (such as b[1] from an answer) is written as it is when both
+    // forms of the element read back as one element of exactly that name.
+    const std::string n = name;
+    for (const std::string& markup : {"<" + n + "/>", "<" + n + "></" + n + ">"})
+    {
+        const CXmlDocument probe(markup.c_str(), static_cast<int>(markup.size()));
+        if (!probe.CheckWellFormed() || probe.GetElementCount() != 2 ||
+            probe.GetRecord(1).length != static_cast<int>(markup.size()) || probe.GetElementName(1) != n)
+            return false;
+    }
+    return true;
+}

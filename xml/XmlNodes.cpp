@@ -122,7 +122,7 @@ bool CXmlDocument::AppendNode(int type, const char* text, int flags)
 {
     if (elements.capacity == 0 || text == nullptr || !IsWritableNodeType(type))
         return false;
-    if (type == XML_NODE_ELEMENT && !IsWritableElementName(text))
+    if (type == XML_NODE_ELEMENT && !ElementNameReadsBack(text))
         return false;
     flags &= ~EDIT_REPLACE_CONTENT;
     if ((type & 0x70) == 0)

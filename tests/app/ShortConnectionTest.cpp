@@ -535,6 +535,8 @@ TEST_F(ShortConnectionTest, SetBodyKeepsNamesAndDataOnly)
         {"<config><!-- note --><?pi x?><a>1 &lt; 2</a></config>", "<config>\r\n<a>1 &lt; 2</a>\r\n</config>\r\n"},
         {"not xml at all", ""},
         {"", ""},
+        // A name that reads back as itself is written unchanged, with its subtree.
+        {"<r><b[1]><c>v</c></b[1]></r>", "<r>\r\n<b[1]>\r\n<c>v</c>\r\n</b[1]>\r\n</r>\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(CopyToSetBody(*dlg, c.answer), c.body) << c.answer;
 }

@@ -168,11 +168,17 @@ TEST(XmlEdit, UnwritableNamesAreRefused)
 {
     CXmlDocument doc = Parse("<r/>");
     ASSERT_TRUE(doc.FindElement(nullptr));
-    for (const char* name : {"", "a b", "a>", "<a", "a/b", "1a", "a=b", "a&b", "a'b", "a\"b", "a\tb", "-a", "a?"})
+    for (const char* name :
+         {"", "a b", "a>", "<a", "a/b", "1a", "a=b", "a&b", "a'b", "a\"b", "a\tb", "-a", "a?", "a!b", "x\\y"})
         EXPECT_FALSE(doc.AddElement(name, "", EDIT_CHILD)) << name;
     EXPECT_FALSE(doc.AddElement(static_cast<const char*>(nullptr), "", EDIT_CHILD));
     EXPECT_EQ(doc.GetDocumentText(), "<r/>");
     EXPECT_TRUE(doc.AddElement("ns:a_b-c.d\xC3\xA9", "", EDIT_CHILD));
+    // Names outside the usual form that read back as themselves are written unchanged.
+    for (const char* name : {"b[1]", "c]"})
+        EXPECT_TRUE(doc.AddElement(name, "v", EDIT_CHILD)) << name;
+    EXPECT_EQ(doc.GetDocumentText(), "<r>\r\n<ns:a_b-c.d\xC3\xA9/>\r\n<b[1]>v</b[1]>\r\n<c]>v</c]>\r\n</r>");
+    ExpectIndexMatchesFreshParse(doc);
 }
 
 TEST(XmlEdit, LoneStartTagUnderItsOwnNameIsRefused)
