@@ -61,7 +61,8 @@ TEST(Md5Hex, InputsAroundTheBlockBoundary)
     const std::pair<size_t, const char*> vectors[] = {
         {55, "52c0e574e1198de5fe3f8f11440dcb1b"},  {56, "46c9907fc908ee68b1e7b8e71286a518"},
         {63, "a62f6d59e837867693f042f5b8f5a236"},  {64, "7160b8fb5e9e4023d549c3971fbaeead"},
-        {65, "70bd662e7aefbda85a0f7244167b7897"},  {1000, "10046f077f2082ac19676b8079f1cb1a"},
+        {65, "70bd662e7aefbda85a0f7244167b7897"},  {128, "10b2da1a82f16d99a81a7203fe9f02cb"},
+        {192, "4cf6bd4bc52d3ca824bfbc469b75fa97"}, {1000, "10046f077f2082ac19676b8079f1cb1a"},
     };
     for (const auto& v : vectors)
         EXPECT_EQ(Hex(PatternBytes(v.first), false), v.second) << v.first << " bytes";
