@@ -13,6 +13,20 @@ const char kChineseGbk[] = "\xD6\xD0\xCE\xC4";            // two characters in c
 const char kChineseUtf8[] = "\xE4\xB8\xAD\xE6\x96\x87";   // the same two in UTF-8
 const char kThaiUtf8[] = "\xE0\xB8\x81";                  // a letter code page 936 lacks
 
+// Characters where the UTF-8 form grows by one byte, both ways converted.
+const struct {
+    const char* utf8;
+    wchar_t wide;
+} kUtf8LengthSteps[] = {
+    {"\x7F", 0x7F},
+    {"\xC2\x80", 0x80},
+    {"\xDF\xBF", 0x7FF},
+    {"\xE0\xA0\x80", 0x800},
+    {"\xEF\xBF\xBF", 0xFFFF},
+    {"\xF0\x90\x80\x80", 0x10000},
+    {"\xF4\x8F\xBF\xBF", 0x10FFFF},
+};
+
 // Every test starts and ends with the ANSI and OEM code pages of the locale.
 class CodePageTest : public ::testing::Test {
 protected:
@@ -108,6 +122,10 @@ TEST_F(CodePageTest, NarrowToWideString)
     EXPECT_EQ(out, L"\u4E2D\u6587");
     EXPECT_TRUE(NarrowToWide("\xF0\x9F\x98\x80", 4, out, CP_UTF8));  // one wchar_t beyond the BMP
     EXPECT_EQ(out, std::wstring(1, static_cast<wchar_t>(0x1F600)));
+    for (const auto& step : kUtf8LengthSteps) {
+        EXPECT_TRUE(NarrowToWide(step.utf8, -1, out, CP_UTF8)) << step.wide;
+        EXPECT_EQ(out, std::wstring(1, step.wide));
+    }
     EXPECT_FALSE(NarrowToWide(nullptr, -1, out, CP_UTF8));
     EXPECT_FALSE(NarrowToWide("abc", -1, out, 12345));  // no such code page
     EXPECT_TRUE(out.empty());
@@ -122,6 +140,10 @@ TEST_F(CodePageTest, WideToNarrowString)
     EXPECT_EQ(out, std::string("a\0\xE4\xB8\xAD", 5));
     EXPECT_TRUE(WideToNarrow(L"\u4E2D\u6587", -1, out, 936));
     EXPECT_EQ(out, kChineseGbk);
+    for (const auto& step : kUtf8LengthSteps) {
+        EXPECT_TRUE(WideToNarrow(std::wstring(1, step.wide), out, CP_UTF8)) << step.wide;
+        EXPECT_EQ(out, step.utf8);
+    }
     EXPECT_TRUE(WideToNarrow(L"\u0E01b", 2, out, 936));
     EXPECT_EQ(out, "?b");
     // A text that cannot be converted is a failure, not an empty success.

@@ -137,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DataCase{"<x>&#12345678;</x>", "&#12345678;"}, DataCase{"<x>&#xD800;</x>", "&#xD800;"},
                       DataCase{"<x>&#x110000;</x>", "&#x110000;"}, DataCase{"<x>&#-1;</x>", "&#-1;"},
                       DataCase{"<x>&#12ab;</x>", "&#12ab;"}, DataCase{"<x>&apos;&quot;&gt;</x>", "'\">"},
-                      DataCase{"<x>&amp</x>", "&amp"}, DataCase{"<x>a > b</x>", "a > b"}));
+                      DataCase{"<x>&amp</x>", "&amp"}, DataCase{"<x>a > b</x>", "a > b"},
+                      // Where the UTF-8 form of a reference grows by one byte.
+                      DataCase{"<x>&#x7FF;</x>", "\xDF\xBF"}, DataCase{"<x>&#x800;</x>", "\xE0\xA0\x80"},
+                      DataCase{"<x>&#xFFFF;</x>", "\xEF\xBF\xBF"},
+                      DataCase{"<x>&#x10000;</x>", "\xF0\x90\x80\x80"}));
 
 TEST(XmlRead, DecodeNeverReadsPastItsLength)
 {
