@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"ftp://127.0.0.1", false, "", "", 0},
                       UrlCase{"127.0.0.1:80", false, "", "", 0},
                       UrlCase{"http://127.0.0.1:8o", false, "127.0.0.1", "", 0},
+                      UrlCase{"http://127.0.0.1:65535/x", true, "127.0.0.1", "/x", 65535},
                       UrlCase{"http://127.0.0.1:65536", false, "127.0.0.1", "", 0},
                       UrlCase{"http://127.0.0.1:0", false, "127.0.0.1", "", 0},
                       UrlCase{"http://127.0.0.1:99999999999999999999", false, "127.0.0.1", "", 0},
