@@ -64,7 +64,7 @@ TEST(SystemTime, RefusesFieldsOutOfRangeAndTooLargeFileTimes)
 {
     const SYSTEMTIME bad[] = {
         Fields(1600, 12, 31, 23, 59, 59), Fields(30828, 9, 14, 2, 48, 5, 478), Fields(30828, 12, 31, 23, 59, 59, 999),
-        Fields(30829, 1, 1, 0, 0, 0), Fields(2023, 2, 29, 0, 0, 0),
+        Fields(30829, 1, 1, 0, 0, 0), Fields(2023, 2, 29, 0, 0, 0), Fields(2100, 2, 29, 0, 0, 0),
         Fields(2024, 4, 31, 0, 0, 0),     Fields(2024, 0, 1, 0, 0, 0),    Fields(2024, 13, 1, 0, 0, 0),
         Fields(2024, 1, 0, 0, 0, 0),      Fields(2024, 1, 1, 24, 0, 0),   Fields(2024, 1, 1, 0, 60, 0),
         Fields(2024, 1, 1, 0, 0, 60),     Fields(2024, 1, 1, 0, 0, 0, 1000),
