@@ -199,7 +199,7 @@ TEST(PrivateProfileWrite, ValuesReadBackAsWritten)
     ScratchFolder dir;
     const std::string file = dir / "a.ini";
     const char* values[] = {"", "a=b=c", "  leading", "trailing\t", "\"quoted\"", "'x'", "; not a comment",
-                            "[not a section]", "tab\tinside", "ünïcödé"};
+                            "[not a section]", "tab\tinside", "ünïcödé", "\"", "'"};  // a lone quote is kept
     for (const char* v : values) {
         ASSERT_TRUE(WritePrivateProfileStringA("S", "K", v, file.c_str())) << v;
         EXPECT_EQ(Get("S", "K", "default", file), v);
