@@ -197,6 +197,7 @@ TEST_F(EventsTest, HostileTypesStayInsideThePictureFolder)
         {"../../x", ".._.._x"}, {"..", "__"},     {".", "_"},       {"", ""},
         {"a/b", "a_b"},         {"a\\b", "a_b"},  {"/etc", "_etc"}, {"x&#9;y", "x_y"},
         {"x&#1;y", "x_y"},      {"...", "___"},   {"a..b", "a..b"}, {"VFD_MATCH2", "VFD_MATCH2"},
+        {"x&#31;y", "x_y"},     {"x y", "x y"},   {"x&#127;y", "x_y"}, {"x~y", "x~y"},
     };
     const std::string picture = Base64("\xFF\xD8 bytes");
     for (const Case& c : cases) {
