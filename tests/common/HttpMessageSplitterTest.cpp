@@ -157,24 +157,24 @@ TEST(HttpMessageSplitter, LargeBodyIsTakenExactlyAndTheNextMessageKept)
     EXPECT_TRUE(splitter.IsIdle());
 }
 
-// Above 64 MiB exactly the announced bytes are skipped and the stream goes on.
+// Above 64 MiB exactly the announced bytes are skipped and the stream goes on,
+// whether the body comes in blocks or in one piece with the next message.
 TEST(HttpMessageSplitter, HugeBodyIsSkippedExactly)
 {
     const size_t size = HttpMessageSplitter::kMaxAssembledBody + 1;
     const std::string head = "POST /e HTTP/1.1\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
-    const std::string block(1 << 20, 'z');
     const std::string next = Message("<next/>");
-    HttpMessageSplitter splitter;
-    Feed(splitter, head + block.substr(0, 100));
-    size_t sent = 100;
-    while (sent + block.size() < size) {
-        Feed(splitter, block);
-        sent += block.size();
-        EXPECT_LE(splitter.Pending().length, 0) << "skipped bytes are not held";
+    const std::string stream = head + std::string(size, 'z') + next;
+    for (const size_t piece : {size_t(1) << 20, stream.size()}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        HttpMessageSplitter splitter;
+        for (size_t at = 0; at < stream.size(); at += piece) {
+            Feed(splitter, stream.substr(at, piece));
+            EXPECT_LE(splitter.Pending().length, 0) << "skipped bytes are not held";
+        }
+        EXPECT_EQ(PopAll(splitter), std::vector<std::string>{next});
+        EXPECT_TRUE(splitter.IsIdle());
     }
-    Feed(splitter, block.substr(0, size - sent) + next);
-    EXPECT_EQ(PopAll(splitter), std::vector<std::string>{next});
-    EXPECT_TRUE(splitter.IsIdle());
 }
 
 TEST(HttpMessageSplitter, LengthAtTheLimitStillWaitsForTheBody)
