@@ -255,6 +255,7 @@ TEST(StringUtilities, AsciiCase)
         {"Hello World 09", "hello world 09", "HELLO WORLD 09"},
         {"\xE9\xC9", "\xE9\xC9", "\xE9\xC9"},  // é and É stay
         {"@[`{", "@[`{", "@[`{"},              // the neighbours of the letters stay
+        {"azAZ", "azaz", "AZAZ"},              // the first and last letters change
         {"", "", ""},
     };
     for (const Case& c : cases) {
