@@ -1,12 +1,11 @@
 #include "NetworkAdapters.h"
 
+#include "RouteNetlink.h"
+
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
 #include <net/if.h>
 #include <net/route.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,26 +15,26 @@
 
 namespace {
 
-std::string DottedText(const sockaddr* address)
+std::string DottedText(in_addr address)
 {
     char text[INET_ADDRSTRLEN] = "0.0.0.0";
-    if (address && address->sa_family == AF_INET)
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    inet_ntop(AF_INET, &address, text, sizeof text);
     return text;
 }
 
-ADAPTER_INFO& Entry(std::vector<ADAPTER_INFO>& adapters, const char* name)
+std::string MaskText(unsigned prefixLength)
 {
-    for (ADAPTER_INFO& adapter : adapters)
-        if (adapter.name == name) return adapter;
-    adapters.emplace_back();
-    adapters.back().name = name;
-    return adapters.back();
+    in_addr mask{};
+    if (prefixLength > 0) mask.s_addr = htonl(0xFFFFFFFFu << (32 - std::min(prefixLength, 32u)));
+    return DottedText(mask);
 }
 
+// The routes of the calling thread's network namespace, the one the
+// interfaces were read from (/proc/net names the main thread's).
 std::string ReadRouteTable()
 {
-    std::ifstream file("/proc/net/route");
+    std::ifstream file("/proc/thread-self/net/route");
+    if (!file) file.open("/proc/net/route");
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
@@ -79,25 +78,25 @@ std::map<std::string, std::string> DefaultGatewaysFromRouteTable(const std::stri
 bool GetAdaptersInfo(std::vector<ADAPTER_INFO>& adapters)
 {
     adapters.clear();
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    std::vector<std::string> seenIpv4;
-    for (const ifaddrs* item = list; item; item = item->ifa_next) {
-        if (!item->ifa_name || (item->ifa_flags & IFF_LOOPBACK) || !item->ifa_addr) continue;
-        const int family = item->ifa_addr->sa_family;
-        if (family != AF_INET && family != AF_PACKET) continue;
-        ADAPTER_INFO& adapter = Entry(adapters, item->ifa_name);
-        if (family == AF_PACKET) {
-            const auto* link = reinterpret_cast<const sockaddr_ll*>(item->ifa_addr);
-            adapter.addressLength = std::min<unsigned>(link->sll_halen, sizeof adapter.address);
-            std::memcpy(adapter.address, link->sll_addr, adapter.addressLength);
-        } else if (std::find(seenIpv4.begin(), seenIpv4.end(), adapter.name) == seenIpv4.end()) {
-            seenIpv4.push_back(adapter.name);  // the first address only
-            adapter.ipAddress = DottedText(item->ifa_addr);
-            adapter.ipMask = DottedText(item->ifa_netmask);
+    // Interfaces and addresses come apart: an address with a label of its
+    // own (eth0:1) still belongs to its one interface.
+    std::vector<kalvor::InterfaceLink> links;
+    std::vector<kalvor::InterfaceIpv4Address> addresses;
+    if (!kalvor::ListInterfaceLinks(links) || !kalvor::ListInterfaceIpv4Addresses(addresses)) return false;
+    for (const kalvor::InterfaceLink& link : links) {
+        if (link.flags & IFF_LOOPBACK) continue;
+        ADAPTER_INFO adapter;
+        adapter.name = link.name;
+        adapter.addressLength = static_cast<unsigned>(std::min(link.address.size(), sizeof adapter.address));
+        std::memcpy(adapter.address, link.address.data(), adapter.addressLength);
+        const auto first = std::find_if(addresses.begin(), addresses.end(),
+                                        [&](const kalvor::InterfaceIpv4Address& a) { return a.index == link.index; });
+        if (first != addresses.end()) {
+            adapter.ipAddress = DottedText(first->address);
+            adapter.ipMask = MaskText(first->prefixLength);
         }
+        adapters.push_back(std::move(adapter));
     }
-    freeifaddrs(list);
     const auto gateways = DefaultGatewaysFromRouteTable(ReadRouteTable());
     for (ADAPTER_INFO& adapter : adapters) {
         const auto found = gateways.find(adapter.name);

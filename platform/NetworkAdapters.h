@@ -1,6 +1,6 @@
 // The machine's network adapters: for each interface but the loopback one,
-// its name (eth0, ...), its first IPv4 address and mask, its default gateway
-// and its hardware address.
+// once however many addresses it holds, its name (eth0, ...), its first IPv4
+// address and mask, its default gateway and its hardware address.
 #pragma once
 
 #include <map>

@@ -4,13 +4,17 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
+#include <sys/ioctl.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NetworkAdapters.h"
+#include "OwnNetwork.h"
 
 namespace {
 
@@ -69,7 +73,9 @@ TEST(NetworkAdapters, OddRouteTablesAreReadSafely)
     EXPECT_GT(found, 100);  // the tables did hold default routes
 }
 
-// The first IPv4 address of every interface but loopback, as getifaddrs gives it.
+// The first IPv4 address of every interface but loopback, as getifaddrs gives
+// it. getifaddrs names an address by its label (eth0:1); the interface behind
+// a label of that form is the part before the colon.
 std::map<std::string, std::string> FirstIpv4Addresses()
 {
     std::map<std::string, std::string> addresses;
@@ -79,7 +85,8 @@ std::map<std::string, std::string> FirstIpv4Addresses()
         if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET || (item->ifa_flags & IFF_LOOPBACK)) continue;
         char text[INET_ADDRSTRLEN] = "";
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(item->ifa_addr)->sin_addr, text, sizeof text);
-        addresses.emplace(item->ifa_name, text);
+        const std::string label = item->ifa_name;
+        addresses.emplace(label.substr(0, label.find(':')), text);
     }
     freeifaddrs(list);
     return addresses;
@@ -106,6 +113,75 @@ TEST(NetworkAdapters, MatchTheInterfacesOfThisMachine)
             EXPECT_EQ(address, "0.0.0.0") << name;
         }
     }
+}
+
+struct OwnNetworkResult {
+    int setUpError = -1;
+    const char* failedStep = "";
+    bool listed = false;
+    std::vector<ADAPTER_INFO> adapters;
+    unsigned char firstMac[6] = {};
+};
+
+// Interfaces kt0 and kt1 in a namespace of their own: kt0 holds three IPv4
+// addresses (its own, one labelled kt0:1 and one labelled odd) and the
+// default route, kt1 only an address labelled kt1:5.
+void ListAdaptersOfOwnNetwork(OwnNetworkResult& result)
+{
+    using namespace kalvortest;
+    const struct {
+        const char* name;
+        int (*run)();
+    } steps[] = {
+        {"own namespace", [] { return EnterOwnNetwork(); }},
+        {"interface pair", [] { return AddInterfacePair("kt0", "kt1"); }},
+        {"kt0 up", [] { return SetInterfaceUp("kt0"); }},
+        {"kt1 up", [] { return SetInterfaceUp("kt1"); }},
+        {"kt0 address", [] { return AddIpv4Address("kt0", "10.9.9.8", 16, "kt0"); }},
+        {"kt0:1 address", [] { return AddIpv4Address("kt0", "10.9.9.9", 16, "kt0:1"); }},
+        {"odd address", [] { return AddIpv4Address("kt0", "10.9.9.10", 16, "odd"); }},
+        {"kt1:5 address", [] { return AddIpv4Address("kt1", "10.8.0.5", 24, "kt1:5"); }},
+        {"default route", [] { return AddDefaultRoute("kt0", "10.9.0.1"); }},
+    };
+    for (const auto& step : steps) {
+        result.setUpError = step.run();
+        result.failedStep = step.name;
+        if (result.setUpError != 0) return;
+    }
+    ifreq request{};
+    std::strcpy(request.ifr_name, "kt0");
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s >= 0 && ioctl(s, SIOCGIFHWADDR, &request) == 0) std::memcpy(result.firstMac, request.ifr_hwaddr.sa_data, 6);
+    if (s >= 0) close(s);
+    result.listed = GetAdaptersInfo(result.adapters);
+}
+
+// An address with a label of its own belongs to its interface: each
+// interface is listed once, with its first address, whatever the labels.
+TEST(NetworkAdapters, LabelledAddressesBelongToTheirInterface)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a network namespace of its own";
+    OwnNetworkResult result;
+    std::thread inOwnNetwork(ListAdaptersOfOwnNetwork, std::ref(result));
+    inOwnNetwork.join();
+    ASSERT_EQ(result.setUpError, 0) << result.failedStep << ": " << std::strerror(result.setUpError);
+    ASSERT_TRUE(result.listed);
+    std::map<std::string, ADAPTER_INFO> byName;
+    for (const ADAPTER_INFO& adapter : result.adapters)
+        EXPECT_TRUE(byName.emplace(adapter.name, adapter).second) << adapter.name << " listed twice";
+    ASSERT_EQ(byName.size(), 2u);
+    ASSERT_TRUE(byName.count("kt0") && byName.count("kt1"));
+    const ADAPTER_INFO& first = byName["kt0"];
+    EXPECT_EQ(first.ipAddress, "10.9.9.8");
+    EXPECT_EQ(first.ipMask, "255.255.0.0");
+    EXPECT_EQ(first.gateway, "10.9.0.1");
+    ASSERT_EQ(first.addressLength, 6u);
+    EXPECT_EQ(std::memcmp(first.address, result.firstMac, 6), 0);
+    const ADAPTER_INFO& second = byName["kt1"];
+    EXPECT_EQ(second.ipAddress, "10.8.0.5");
+    EXPECT_EQ(second.ipMask, "255.255.255.0");
+    EXPECT_EQ(second.gateway, "0.0.0.0");
+    EXPECT_EQ(second.addressLength, 6u);
 }
 
 }  // namespace
