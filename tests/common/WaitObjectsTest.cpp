@@ -19,6 +19,18 @@ static_assert(!std::is_copy_constructible<CSemaphore_PUB>::value, "a semaphore h
 
 using kalvortest::Eventually;
 
+// Threads that each wait on the event with WaitAndReset and count in
+// released when their wait is released.
+std::vector<std::thread> StartResettingWaiters(CEvent_PUB& event, int count, DWORD limit, std::atomic<int>& released)
+{
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < count; ++i)
+        waiters.emplace_back([&event, limit, &released] {
+            if (event.WaitAndReset(limit) == WAIT_OBJECT_0) ++released;
+        });
+    return waiters;
+}
+
 TEST(Semaphore, CountsToOneOnly)
 {
     CSemaphore_PUB semaphore;
@@ -142,11 +154,7 @@ TEST(Event, AWaitNeverResetsALaterSet)
         CEvent_PUB event;
         const HANDLE handle = event.Create();
         std::atomic<int> back{0};
-        std::vector<std::thread> waiters;
-        for (int i = 0; i < 2; ++i)
-            waiters.emplace_back([&] {
-                if (event.WaitAndReset(5000) == WAIT_OBJECT_0) ++back;
-            });
+        std::vector<std::thread> waiters = StartResettingWaiters(event, 2, 5000, back);
         ASSERT_TRUE(Eventually([&] { return EventWaiterCount(handle) == 2; }));
         ASSERT_TRUE(event.Set());
         ASSERT_TRUE(Eventually([&] { return back.load() >= 1; }));
@@ -162,11 +170,7 @@ TEST(Event, PulseReleasesOnlyTheThreadsWaitingThen)
     CEvent_PUB event;
     const HANDLE handle = event.Create();
     std::atomic<int> released{0};
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < 2; ++i)
-        waiters.emplace_back([&] {
-            if (event.WaitAndReset(INFINITE) == WAIT_OBJECT_0) ++released;
-        });
+    std::vector<std::thread> waiters = StartResettingWaiters(event, 2, INFINITE, released);
     ASSERT_TRUE(Eventually([&] { return EventWaiterCount(handle) == 2; }));
     ASSERT_TRUE(event.Pulse());
     for (auto& waiter : waiters) waiter.join();
