@@ -481,7 +481,10 @@ bool CXmlDocument::SetDataAt(int pos, const char* data, int flags)
     ShiftPositions(pos, delta, false);
     ElemRecord& r = Rec(pos);
     r.length += delta;
-    r.flags &= ~(ELEM_CONTENT_ERROR | ELEM_NO_END_TAG);
-    ClearParseErrorWhenNoFaultLeft();
+    if (r.flags & ELEM_CONTENT_ERROR)
+    {
+        r.flags &= ~ELEM_CONTENT_ERROR;
+        ClearParseErrorWhenNoFaultLeft();
+    }
     return true;
 }
