@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,17 @@
 namespace kalvor {
 namespace {
 
+// Closes the socket when the dump ends, keeping the dump's errno.
+struct SocketCloser {
+    int socket;
+    ~SocketCloser()
+    {
+        const int error = errno;
+        close(socket);
+        errno = error;
+    }
+};
+
 // Asks for a dump of one kind of object (RTM_GETLINK, RTM_GETADDR) and hands
 // each message of the answer to take. False (errno set) when the socket fails
 // or the kernel answers with an error.
@@ -20,6 +32,7 @@ bool Dump(int requestType, unsigned char family, const std::function<void(const 
 {
     const int s = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (s < 0) return false;
+    const SocketCloser closer{s};
     struct {
         nlmsghdr header;
         rtgenmsg body;
@@ -31,42 +44,33 @@ bool Dump(int requestType, unsigned char family, const std::function<void(const 
     request.body.rtgen_family = family;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (sendto(s, &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0) {
-        const int error = errno;
-        close(s);
-        errno = error;
+    if (sendto(s, &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0)
         return false;
-    }
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         const ssize_t n = recv(s, buffer.data(), buffer.size(), 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            close(s);
-            errno = error;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EPROTO;  // the answer ended without its end mark
             return false;
         }
-        int left = static_cast<int>(n);
-        for (auto* message = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(message, left);
-             message = NLMSG_NEXT(message, left)) {
-            if (message->nlmsg_type == NLMSG_DONE) {
-                close(s);
-                return true;
-            }
+        // The messages of this block, each checked to lie inside it.
+        const char* at = buffer.data();
+        for (size_t left = static_cast<size_t>(n); left >= sizeof(nlmsghdr);) {
+            const auto* message = reinterpret_cast<const nlmsghdr*>(at);
+            if (message->nlmsg_len < sizeof(nlmsghdr) || message->nlmsg_len > left) break;
+            const size_t step = std::min<size_t>(NLMSG_ALIGN(message->nlmsg_len), left);
+            at += step;
+            left -= step;
+            if (message->nlmsg_type == NLMSG_DONE) return true;
             if (message->nlmsg_type == NLMSG_ERROR) {
                 const auto* failure = static_cast<const nlmsgerr*>(NLMSG_DATA(message));
-                close(s);
-                errno = message->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) && failure->error < 0 ? -failure->error
-                                                                                                  : EPROTO;
+                const bool told = message->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) && failure->error < 0;
+                errno = told ? -failure->error : EPROTO;
                 return false;
             }
             take(*message);
-        }
-        if (n == 0) {
-            close(s);
-            errno = EPROTO;  // the answer ended without its end mark
-            return false;
         }
     }
 }
