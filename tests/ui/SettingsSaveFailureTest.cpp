@@ -39,6 +39,14 @@ private:
     wxString* m_message;
 };
 
+// A toolkit assertion (an expected dialog that did not show) fails the test
+// instead of waiting for a person in a dialog of its own.
+void FailOnAssertion(const wxString& file, int line, const wxString&, const wxString& condition,
+                     const wxString& message)
+{
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line) << condition.utf8_string() << ": " << message.utf8_string();
+}
+
 std::string SettingsFile()
 {
     std::string path;
@@ -56,6 +64,7 @@ class SettingsSaveFailureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        previousHandler = wxSetAssertHandler(FailOnAssertion);
         dialog.reset(new CZQR_KalvorDlg(view));
         view.SetSink(dialog.get());
         ASSERT_TRUE(dialog->OnInitDialog());
@@ -69,6 +78,7 @@ protected:
         dialog.reset();
         ::chmod(file.c_str(), 0600);
         ::unlink(file.c_str());
+        wxSetAssertHandler(previousHandler);
     }
 
     // What a person does: a click on the change button of the address group.
@@ -93,6 +103,7 @@ protected:
     }
 
     static constexpr const char* kBefore = "[CONFIG]\nUser=before\n";
+    wxAssertHandler_t previousHandler = nullptr;
     WxDialogView view;
     std::unique_ptr<CZQR_KalvorDlg> dialog;
     std::string file;
