@@ -44,20 +44,20 @@ std::vector<std::string> Names(const std::string& folder)
     return names;
 }
 
-// Two processes saving different keys into one file at the same time keep
-// every key: the read-change-replace of one never overwrites the other's.
-TEST(PrivateProfileSave, TwoProcessesKeepEveryKey)
+constexpr int kKeysPerWriter = 300;
+
+// Two processes (as the user runAs, when given) save kKeysPerWriter different
+// keys each into one file at the same time; returns how many the file keeps.
+int KeysKeptByTwoWriters(const std::string& file, uid_t runAs = static_cast<uid_t>(-1))
 {
-    ScratchFolder dir;
-    const std::string file = dir / "shared.ini";
-    constexpr int kKeys = 300;
     std::vector<pid_t> children;
     for (int p = 0; p < 2; ++p) {
         const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
+        if (pid < 0) return -1;
         if (pid == 0) {
+            if (runAs != static_cast<uid_t>(-1) && (setgid(runAs) != 0 || setuid(runAs) != 0)) _exit(2);
             bool ok = true;
-            for (int i = 0; i < kKeys; ++i) {
+            for (int i = 0; i < kKeysPerWriter; ++i) {
                 const std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
                 ok = WritePrivateProfileStringA("S", key.c_str(), "v", file.c_str()) && ok;
             }
@@ -67,14 +67,22 @@ TEST(PrivateProfileSave, TwoProcessesKeepEveryKey)
     }
     for (pid_t pid : children) {
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     int kept = 0;
     for (int p = 0; p < 2; ++p)
-        for (int i = 0; i < kKeys; ++i)
+        for (int i = 0; i < kKeysPerWriter; ++i)
             kept += Get("S", ("p" + std::to_string(p) + "_" + std::to_string(i)).c_str(), file) == "v";
-    EXPECT_EQ(kept, 2 * kKeys);
+    return kept;
+}
+
+// Two processes saving different keys into one file at the same time keep
+// every key: the read-change-replace of one never overwrites the other's.
+TEST(PrivateProfileSave, TwoProcessesKeepEveryKey)
+{
+    ScratchFolder dir;
+    EXPECT_EQ(KeysKeptByTwoWriters(dir / "shared.ini"), 2 * kKeysPerWriter);
     EXPECT_EQ(Names(dir.Path()).size(), 1u);
 }
 
@@ -247,33 +255,8 @@ TEST(PrivateProfileSave, WritersTakeTurnsInAFolderThatCannotBeRead)
     if (asOtherUser) ASSERT_EQ(chown(folder.c_str(), writer, writer), 0);
     ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
     const std::string file = folder + "/shared.ini";
-    constexpr int kKeys = 300;
-    std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (asOtherUser && (setgid(writer) != 0 || setuid(writer) != 0)) _exit(2);
-            bool ok = true;
-            for (int i = 0; i < kKeys; ++i) {
-                const std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
-                ok = WritePrivateProfileStringA("S", key.c_str(), "v", file.c_str()) && ok;
-            }
-            _exit(ok ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    chmod(folder.c_str(), 0700);
-    int kept = 0;
-    for (int p = 0; p < 2; ++p)
-        for (int i = 0; i < kKeys; ++i)
-            kept += Get("S", ("p" + std::to_string(p) + "_" + std::to_string(i)).c_str(), file) == "v";
-    EXPECT_EQ(kept, 2 * kKeys);
+    EXPECT_EQ(KeysKeptByTwoWriters(file, asOtherUser ? writer : static_cast<uid_t>(-1)), 2 * kKeysPerWriter);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
     EXPECT_EQ(Names(folder), std::vector<std::string>{"shared.ini"});
 }
 
