@@ -252,7 +252,9 @@ TEST(PrivateProfileSave, WritersTakeTurnsInAFolderThatCannotBeRead)
     ASSERT_EQ(chmod(dir.Path().c_str(), 0711), 0);
     const std::string folder = dir / "closed";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    if (asOtherUser) ASSERT_EQ(chown(folder.c_str(), writer, writer), 0);
+    if (asOtherUser) {
+        ASSERT_EQ(chown(folder.c_str(), writer, writer), 0);
+    }
     ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
     const std::string file = folder + "/shared.ini";
     EXPECT_EQ(KeysKeptByTwoWriters(file, asOtherUser ? writer : static_cast<uid_t>(-1)), 2 * kKeysPerWriter);

@@ -287,7 +287,9 @@ TEST(PrivateProfileWrite, FailedWriteLeavesFileWhole)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << existed;
         EXPECT_EQ(std::filesystem::exists(file), existed);
-        if (existed) EXPECT_EQ(ReadFile(file), kSample);
+        if (existed) {
+            EXPECT_EQ(ReadFile(file), kSample);
+        }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), existed ? 1 : 0);
     }
 }
