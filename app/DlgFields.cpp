@@ -5,10 +5,13 @@
 // caption of the group's change button.
 #include "ZQR_KalvorDlg.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "CodePageConversions.h"
 #include "IniFile.h"
+#include "LastError.h"
 #include "UrlParse.h"
 
 namespace {
@@ -19,15 +22,26 @@ const char kConfirmCaption[] = "Change OK";
 
 const wchar_t kConfigSection[] = L"CONFIG";
 
-// Saves one field to the per-user settings. A failed write is not reported:
-// the dialog goes on with the values in its fields. A text that cannot be
-// converted is not written at all, so that a saved value is never replaced
-// by an empty one.
-void SaveConfigValue(const wchar_t* key, const CString& value)
+// Saves one field to the per-user settings; 0, or the reason it was not
+// saved. A text that cannot be converted is not written at all, so that a
+// saved value is never replaced by an empty one.
+int SaveConfigValue(const wchar_t* key, const CString& value)
 {
     std::wstring wide;
-    if (!value.IsEmpty() && !NarrowToWide(value.GetString(), -1, wide, CP_ACP)) return;
-    GetUserIniFile().SetString(key, wide.c_str(), kConfigSection);
+    if (!value.IsEmpty() && !NarrowToWide(value.GetString(), -1, wide, CP_ACP)) return 0;
+    if (GetUserIniFile().SetString(key, wide.c_str(), kConfigSection)) return 0;
+    const int error = GetLastError();
+    return error != 0 ? error : EIO;
+}
+
+// What the user is told when the settings could not be saved: where, and why.
+CString NotSavedMessage(int error)
+{
+    std::string path;
+    WideToNarrow(GetUserIniFile().GetPrimaryPath(), path, CP_ACP);
+    const std::string reason =
+        error == EWOULDBLOCK ? "another program kept the file locked" : std::string(std::strerror(error));
+    return CString("The settings were not saved (" + path + "): " + reason + ".");
 }
 
 }  // namespace
@@ -44,9 +58,12 @@ void CZQR_KalvorDlg::OnBnClickedButtonChangeuser()
     CString user = view.GetText(IDC_EDIT_USER);
     CString password = view.GetText(IDC_EDIT_PASSWORD);
     CString address = view.GetText(IDC_EDIT_IP);
-    SaveConfigValue(L"User", user);
-    SaveConfigValue(L"Password", password);
-    SaveConfigValue(L"IP", address);
+    // The first failure ends the save and is told (the rest would fail alike,
+    // each after its own wait); the dialog goes on with the values in its fields.
+    int error = SaveConfigValue(L"User", user);
+    if (error == 0) error = SaveConfigValue(L"Password", password);
+    if (error == 0) error = SaveConfigValue(L"IP", address);
+    if (error != 0) view.MessageBox(NotSavedMessage(error));
 
     // The receiver leaves its loop on these flags; the socket stays as it is.
     connected = 0;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -48,12 +49,16 @@ size_t Utf8SequenceLength(const unsigned char* p)
     return 0;
 }
 
-// Characters that end or break a line in some reader: C1 controls
-// (U+0080-U+009F, NEL among them) and the line and paragraph separators.
-bool IsBreakingCharacter(const unsigned char* p, size_t length)
+// Characters that end or break a line in some reader, or reorder what it
+// shows: C1 controls (U+0080-U+009F, NEL among them), the line and paragraph
+// separators, and the bidirectional marks, embeddings, overrides and isolates
+// (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069).
+bool IsUnsafeCharacter(const unsigned char* p, size_t length)
 {
     if (length == 2) return p[0] == 0xC2 && p[1] <= 0x9F;
-    return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
+    if (length != 3 || p[0] != 0xE2) return false;
+    if (p[1] == 0x80) return p[2] == 0x8E || p[2] == 0x8F || (p[2] >= 0xA8 && p[2] <= 0xAE);
+    return p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9;
 }
 
 void AppendEscaped(std::string& out, const unsigned char* p, size_t count)
@@ -65,9 +70,10 @@ void AppendEscaped(std::string& out, const unsigned char* p, size_t count)
     }
 }
 
-// Control characters could forge entries or drive a terminal: line breaks
-// become an indented continuation, the others (C0, DEL, C1, the Unicode line
-// separators) and bytes that are not UTF-8 a \xNN escape per byte.
+// Control characters could forge entries, drive a terminal or reorder a line:
+// line breaks become an indented continuation, the others (C0, DEL, C1, the
+// Unicode line separators and bidirectional controls) and bytes that are not
+// UTF-8 a \xNN escape per byte.
 void AppendSafe(std::string& out, const char* text, bool allowBreaks)
 {
     if (!text) return;
@@ -88,7 +94,7 @@ void AppendSafe(std::string& out, const char* text, bool allowBreaks)
             if (length == 0) {
                 AppendEscaped(out, u, 1);
             } else {
-                if (IsBreakingCharacter(u, length)) AppendEscaped(out, u, length);
+                if (IsUnsafeCharacter(u, length)) AppendEscaped(out, u, length);
                 else out.append(p, length);
                 p += length - 1;
             }
@@ -200,14 +206,21 @@ void FileLogger::Append(const std::string& entry)
 }
 
 // Opens the log, first moving a file past the limit aside (".1", replacing
-// the one there).
+// the one there). When it cannot be moved (something else is in the way at
+// ".1", the folder is closed), the log starts afresh: the limit holds anyway.
 void FileLogger::Open()
 {
     if (path_.empty()) return;
+    int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
     struct stat st;
-    if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > rotateSize_)
-        rename(path_.c_str(), (path_ + ".1").c_str());
-    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > rotateSize_ &&
+        rename(path_.c_str(), (path_ + ".1").c_str()) != 0) {
+        const int error = errno;
+        std::fprintf(stderr, "kalvor: the log %s cannot be moved aside to %s.1 (%s); it starts afresh\n",
+                     path_.c_str(), path_.c_str(), std::strerror(error));
+        flags |= O_TRUNC;
+    }
+    fd_ = open(path_.c_str(), flags, 0600);
     size_ = 0;
     if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = st.st_size;
 }

@@ -1,21 +1,21 @@
 #include "PrivateProfile.h"
 
+#include "FileReplacement.h"
 #include "TextEncoding.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,36 +28,31 @@ struct IniText {
     std::string eol = "\n";
 };
 
-bool ReadWholeFile(const std::string& path, std::string& content, bool& exists)
+// 0 (exists false for a missing file), or the reason the file cannot be read.
+int ReadWholeFile(const std::string& path, std::string& content, bool& exists)
 {
     exists = false;
     // O_NONBLOCK: a FIFO or device at the path must not hang the read.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT;
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-        close(fd);
-        return false;
-    }
-    exists = true;
+    int error = 0;
+    if (fstat(fd, &st) != 0) error = errno;
+    else if (!S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (st.st_size > kMaxFileSize) error = EFBIG;
     content.clear();
     char buffer[65536];
-    for (;;) {
+    while (error == 0) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
         content.append(buffer, static_cast<size_t>(n));
-        if (content.size() > static_cast<size_t>(kMaxFileSize)) {
-            close(fd);
-            return false;
-        }
+        if (content.size() > static_cast<size_t>(kMaxFileSize)) error = EFBIG;
     }
     close(fd);
-    return true;
+    exists = error == 0;
+    return error;
 }
 
 IniText SplitLines(const std::string& content)
@@ -153,7 +148,7 @@ ReadResult ReadProfile(const std::string& path, const char* sectionArg, const ch
     result.isList = !section || !key;
     std::string content;
     bool exists = false;
-    if (!ReadWholeFile(path, content, exists) || !exists) return result;
+    if (ReadWholeFile(path, content, exists) != 0 || !exists) return result;
     const IniText text = SplitLines(content);
     const std::vector<LineInfo> infos = Parse(text);
     bool inSection = false;
@@ -235,170 +230,112 @@ std::string ValueText(const std::string& value)
     return (blankAtEnd || quoted) ? "\"" + value + "\"" : value;
 }
 
-// Where to write: the file a symbolic link points at, so the link survives.
-std::string ResolveTarget(const std::string& path)
+// Settings files may hold a password: owner read and write at most, never
+// in a file of another user, never through a link to one.
+kalvor::FileReplacementRules SettingsRules()
 {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = realpath(path.c_str(), nullptr);
-        if (real) {
-            std::string target(real);
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
+    kalvor::FileReplacementRules rules;
+    rules.newFileMode = 0600;
+    rules.keptModeLimit = 0600;
+    rules.secret = true;
+    return rules;
 }
 
-// Temporary files of a save are named <file>.kalvor-save-XXXXXX; one left by a
-// save that was killed between naming and renaming is removed by the next.
-const char kTempInfix[] = ".kalvor-save-";
-
-std::string BaseNameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOfPath(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void RemoveStaleTempFiles(const std::string& target)
-{
-    const std::string folder = FolderOfPath(target);
-    const std::string prefix = BaseNameOf(target) + kTempInfix;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string path = folder + "/" + name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) unlink(path.c_str());
-    }
-    closedir(dir);
-}
-
-bool WriteAll(int fd, const std::string& content)
-{
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The new file: unnamed in the target's folder when the system allows it (a
-// crash then leaves nothing), else a named temporary file. Created 0600.
-int CreateNewFile(const std::string& target, std::string& tempName)
-{
-    tempName.clear();
-#ifdef O_TMPFILE
-    const int fd = open(FolderOfPath(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-#endif
-    tempName = target + kTempInfix + "XXXXXX";
-    const int named = mkstemp(tempName.data());
-    if (named < 0) tempName.clear();
-    return named;
-}
-
-// Gives the unnamed file a temporary name beside the target, ready to be
-// renamed over it (the only moment a crash can leave a name behind).
-bool NameNewFile(int fd, const std::string& target, std::string& tempName)
-{
-    if (!tempName.empty()) return true;
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static thread_local std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
-    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = target + kTempInfix;
-        for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-        if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            tempName = name;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-// Writes content to a new file and renames it over the target, keeping the
-// target's owner and group and granting no more than it did (and never more
-// than owner read and write: settings files may hold a password).
-bool ReplaceFile(const std::string& path, const std::string& content)
-{
-    const std::string target = ResolveTarget(path);
-    struct stat old;
-    const bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || !(old.st_mode & S_IWUSR))) return false;   // read-only: refused
-    RemoveStaleTempFiles(target);
-
-    std::string temp;
-    const int fd = CreateNewFile(target, temp);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, content);
-    if (ok && exists) {
-        if (fchown(fd, old.st_uid, old.st_gid) != 0 && geteuid() == 0) ok = false;
-        if (ok) ok = fchmod(fd, old.st_mode & 0600) == 0;
-    }
-    if (ok) ok = fsync(fd) == 0;
-    if (ok) ok = NameNewFile(fd, target, temp);
-    if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok && !temp.empty()) unlink(temp.c_str());
-    return ok;
-}
-
-// Read, change and replace are one step for the writers of this process
-// (the mutex) and of every process (an advisory lock on the folder, which
-// outlives the file that the rename replaces).
+// Writers of this process take turns here before they take the file lock.
 std::mutex& WriteMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-class FolderLock {
+// How long a save waits for another writer of the same file before it fails.
+constexpr std::chrono::milliseconds kLockWait(3000);
+
+// Read, change and replace are one step for every writer of a settings file,
+// in any process: each holds an exclusive lock on the file it reads, taken on
+// the file itself (so only those who may open it can hold it), and once it has
+// the lock makes sure that no other writer replaced the file meanwhile. A
+// missing file is first created empty (reading the same as a missing one) so
+// that there is something to lock; it goes again if the save does not happen.
+class SettingsFileLock {
 public:
-    explicit FolderLock(const std::string& file)
-        : fd(open(FolderOfPath(ResolveTarget(file)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    SettingsFileLock() = default;
+    ~SettingsFileLock()
     {
-        if (fd < 0) return;
-        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        if (fd_ < 0) return;
+        if (created_ && !replaced_) RemoveIfStillOurs();
+        close(fd_);   // releases the lock
+    }
+    SettingsFileLock(const SettingsFileLock&) = delete;
+    SettingsFileLock& operator=(const SettingsFileLock&) = delete;
+
+    // 0, or the reason the lock could not be had (EWOULDBLOCK: another writer
+    // kept it for the whole wait).
+    int Acquire(const std::string& target)
+    {
+        target_ = target;
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            if (const int error = Open()) return error;
+            for (;;) {
+                if (flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+                if (errno == EINTR) continue;
+                if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return Drop(errno);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            struct stat locked, current;
+            if (fstat(fd_, &locked) == 0 && lstat(target_.c_str(), &current) == 0 && locked.st_dev == current.st_dev &&
+                locked.st_ino == current.st_ino)
+                return 0;
+            Drop(0);   // replaced while we waited: lock the new file
+            if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
         }
     }
-    ~FolderLock()
-    {
-        if (fd >= 0) close(fd);   // releases the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+
+    void Replaced() { replaced_ = true; }
 
 private:
-    int fd;
+    int Open()
+    {
+        created_ = false;
+        fd_ = open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Missing: made here, or by another writer at the same moment.
+        for (int attempt = 0; fd_ < 0 && errno == ENOENT && attempt < 100; ++attempt) {
+            fd_ = open(target_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ >= 0) created_ = true;
+            else if (errno == EEXIST) fd_ = open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        }
+        if (fd_ < 0) return errno;
+        struct stat st;
+        if (fstat(fd_, &st) != 0) return Drop(errno);
+        return S_ISREG(st.st_mode) ? 0 : Drop(EINVAL);
+    }
+
+    int Drop(int error)
+    {
+        close(fd_);
+        fd_ = -1;
+        return error;
+    }
+
+    void RemoveIfStillOurs()
+    {
+        struct stat mine, current;
+        if (fstat(fd_, &mine) == 0 && mine.st_size == 0 && lstat(target_.c_str(), &current) == 0 &&
+            mine.st_dev == current.st_dev && mine.st_ino == current.st_ino)
+            unlink(target_.c_str());
+    }
+
+    std::string target_;
+    int fd_ = -1;
+    bool created_ = false;
+    bool replaced_ = false;
 };
 
-bool WriteProfile(const std::string& path, const char* section, const char* key, const char* value)
+// The new text of the file, or nothing when the write changes nothing.
+std::optional<std::string> ChangedText(const std::string& content, const char* section, const char* key,
+                                       const char* value)
 {
-    if (path.empty() || !ValidWrite(section, key, value)) return false;
-    // Names are matched and written without the blanks around them, as they are read.
-    const std::string trimmedSection = Trim(section);
-    const std::string trimmedKey = key ? Trim(key) : std::string();
-    section = trimmedSection.c_str();
-    if (key) key = trimmedKey.c_str();
-    std::lock_guard<std::mutex> lock(WriteMutex());
-    FolderLock folderLock(path);
-    std::string content;
-    bool exists = false;
-    if (!ReadWholeFile(path, content, exists)) return false;
     IniText text = SplitLines(content);
     const std::vector<LineInfo> infos = Parse(text);
 
@@ -413,7 +350,7 @@ bool WriteProfile(const std::string& path, const char* section, const char* key,
 
     std::vector<std::string>& lines = text.lines;
     if (!key) {
-        if (ranges.empty()) return true;
+        if (ranges.empty()) return std::nullopt;
         for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
             lines.erase(lines.begin() + static_cast<long>(it->first), lines.begin() + static_cast<long>(it->second));
     } else {
@@ -428,7 +365,7 @@ bool WriteProfile(const std::string& path, const char* section, const char* key,
             if (value) lines[*keyLine] = newLine;
             else lines.erase(lines.begin() + static_cast<long>(*keyLine));
         } else if (!value) {
-            return true;
+            return std::nullopt;
         } else if (!ranges.empty()) {
             // After the section's last line that is not blank.
             size_t at = ranges[0].first + 1;
@@ -447,7 +384,40 @@ bool WriteProfile(const std::string& path, const char* section, const char* key,
         out += line;
         out += text.eol;
     }
-    return ReplaceFile(path, out);
+    return out;
+}
+
+// 0, or the reason the file was not written.
+int WriteProfile(const std::string& path, const char* section, const char* key, const char* value)
+{
+    if (path.empty()) return ENOENT;
+    if (!ValidWrite(section, key, value)) return EINVAL;
+    // Names are matched and written without the blanks around them, as they are read.
+    const std::string trimmedSection = Trim(section);
+    const std::string trimmedKey = key ? Trim(key) : std::string();
+    section = trimmedSection.c_str();
+    if (key) key = trimmedKey.c_str();
+    std::string target;
+    if (const int error = kalvor::ResolveSaveTarget(path, target)) return error;
+    std::lock_guard<std::mutex> lock(WriteMutex());
+    SettingsFileLock fileLock;
+    if (const int error = fileLock.Acquire(target)) return error;
+    std::string content;
+    bool exists = false;
+    if (const int error = ReadWholeFile(target, content, exists)) return error;
+    const std::optional<std::string> changed = ChangedText(content, section, key, value);
+    if (!changed) return 0;
+    const int error = kalvor::ReplaceFileContent(target, *changed, SettingsRules());
+    if (error == 0) fileLock.Replaced();
+    return error;
+}
+
+// The result of a write; on failure the thread's last error says why.
+bool Written(int error)
+{
+    if (error == 0) return true;
+    errno = error;
+    return false;
 }
 
 std::optional<std::string> Utf8Arg(const char* ansi)
@@ -499,15 +469,15 @@ unsigned GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, co
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file)
 {
-    if (!file) return false;
+    if (!file) return Written(EINVAL);
     const auto s = Utf8Arg(section), k = Utf8Arg(key), v = Utf8Arg(value);
-    return WriteProfile(file, Ptr(s), Ptr(k), Ptr(v));
+    return Written(WriteProfile(file, Ptr(s), Ptr(k), Ptr(v)));
 }
 
 bool WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
                                 const wchar_t* file)
 {
-    if (!file) return false;
+    if (!file) return Written(EINVAL);
     const auto s = Utf8Arg(section), k = Utf8Arg(key), v = Utf8Arg(value);
-    return WriteProfile(kalvor::WideToPathBytes(file), Ptr(s), Ptr(k), Ptr(v));
+    return Written(WriteProfile(kalvor::WideToPathBytes(file), Ptr(s), Ptr(k), Ptr(v)));
 }

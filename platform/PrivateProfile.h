@@ -20,11 +20,18 @@ unsigned GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, co
 
 // Sets section/key to value, keeping every other line of the file. A null
 // value removes the key, a null key removes the section. A missing file is
-// created (owner read/write only), a missing folder is not. The new content
-// is written beside the file and renamed over it, so a failed write leaves the
-// old file whole. Returns false, changing nothing, when the section is null,
-// when any text holds a CR or LF, when the key holds '=' or starts with '[',
-// ';' or '#', when the section holds ']', or when the file cannot be written.
+// created (owner read/write only), a missing folder is not. The file is
+// replaced whole (see FileReplacement.h), so a failed write leaves the old
+// file as it was; it never grants more than owner read and write, and a
+// settings file (or what a link names) of another user is never written.
+// Writers in every process take turns through a lock on the file itself; one
+// that cannot have it within a few seconds gives up.
+// Returns false, changing nothing, when the section is null, when any text
+// holds a CR or LF, when the key holds '=' or starts with '[', ';' or '#',
+// when the section holds ']', or when the file cannot be written; the
+// thread's last error (GetLastError) then says why: EWOULDBLOCK when another
+// writer kept the lock, else the system's reason (EACCES for a read-only
+// file, EPERM for another user's file, ENOSPC, ...).
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
 bool WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
                                 const wchar_t* file);

@@ -5,6 +5,9 @@
 #include "CodePageConversions.h"
 #include "DialogFixture.h"
 #include "IniFile.h"
+#include "support/LockHolder.h"
+
+#include <sys/stat.h>
 
 using namespace kalvor;
 using kalvor_test::DefaultSetting;
@@ -109,6 +112,39 @@ TEST_F(FieldsTest, ChangeUserTwiceSavesTheShownValuesAndRebuilds)
     EXPECT_EQ(view->ComboGetCurSel(IDC_COMBO_AUTH), 0);
     EXPECT_EQ(view->ComboGetCurSel(IDC_COMBO_MODULES), 0);
     EXPECT_GT(view->ListGetItemCount(IDC_LIST_INTERFACE), 0);
+    EXPECT_TRUE(view->MessageBoxes().empty());
+}
+
+// A save that fails is told, with the file and the reason; the file keeps
+// what it held.
+TEST_F(FieldsTest, AFailedSaveSaysTheSettingsWereNotSavedAndWhy)
+{
+    const std::string file = kalvor_test::UserSettingsFile();
+    const std::string before = "[CONFIG]\nUser=before\n";
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* reason;
+    } cases[] = {
+        {"read-only file", true, "Permission denied"},
+        {"lock kept by another process", false, "another program kept the file locked"},
+    };
+    for (const Case& c : cases) {
+        kalvor_test::WriteWholeFile(file, before);
+        ASSERT_EQ(chmod(file.c_str(), c.readOnly ? 0444 : 0600), 0);
+        kalvortest::LockHolder holder(file);
+        ASSERT_TRUE(holder.Held());
+        if (c.readOnly) holder.Release();
+        view->ClearMessageBoxes();
+        ASSERT_TRUE(view->Click(IDC_BUTTON_CHANGEUSER));
+        ASSERT_TRUE(view->Type(IDC_EDIT_PASSWORD, "new secret"));
+        ASSERT_TRUE(view->Click(IDC_BUTTON_CHANGEUSER));
+        const auto boxes = view->MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_EQ(boxes[0].text.str(), "The settings were not saved (" + file + "): " + c.reason + ".") << c.what;
+        chmod(file.c_str(), 0600);
+        EXPECT_EQ(kalvor_test::ReadWholeFile(file), before) << c.what;
+    }
 }
 
 TEST_F(FieldsTest, ChangedValuesAreSavedAndReadAtTheNextStart)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -66,8 +68,9 @@ TEST(LogLibrary, MessagesCannotForgeLinesOrDriveTheTerminal)
         << entry;
 }
 
-// Characters beyond C0 that readers take as line ends, and bytes that are not
-// UTF-8, are escaped byte by byte; other non-ASCII text stays as it is.
+// Characters beyond C0 that readers take as line ends or as a change of
+// direction, and bytes that are not UTF-8, are escaped byte by byte; other
+// non-ASCII text stays as it is.
 TEST(LogLibrary, UnicodeBreaksAndInvalidBytesAreEscaped)
 {
     struct Case {
@@ -80,6 +83,13 @@ TEST(LogLibrary, UnicodeBreaksAndInvalidBytesAreEscaped)
         {"h\xE9t", "h\\xE9t"},                                   // not UTF-8
         {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},   // overlong, surrogate
         {"\xE2\x80", "\\xE2\\x80"},                               // cut short
+        // Bidirectional marks, embeddings, overrides and isolates would reorder what a reader sees.
+        {"a\xE2\x80\x8E\xE2\x80\x8F" "b", "a\\xE2\\x80\\x8E\\xE2\\x80\\x8Fb"},
+        {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE",
+         "\\xE2\\x80\\xAA\\xE2\\x80\\xAB\\xE2\\x80\\xAC\\xE2\\x80\\xAD\\xE2\\x80\\xAE"},
+        {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "\\xE2\\x81\\xA6\\xE2\\x81\\xA7\\xE2\\x81\\xA8\\xE2\\x81\\xA9"},
+        // Their neighbours are ordinary text.
+        {"\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA0", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA0"},
     };
     for (const Case& c : cases) {
@@ -104,6 +114,31 @@ TEST(LogLibrary, LogIsRotatedWheneverItPassesTheLimit)
     EXPECT_LE(previous.size(), 4096u + 512u);
     // The last entry is in the current file.
     EXPECT_NE(current.find(": 199 x"), std::string::npos);
+}
+
+// When the log cannot be moved aside (a folder with files in it holds the
+// ".1" name), it starts afresh: the limit holds all the same, and stderr
+// says so once each time.
+TEST(LogLibrary, TheLimitHoldsWhenTheLogCannotBeMovedAside)
+{
+    ScratchFolder dir;
+    const std::string path = dir / "t.log";
+    ASSERT_EQ(mkdir((path + ".1").c_str(), 0700), 0);
+    kalvortest::WriteFile(path + ".1/keep", "in the way");
+    testing::internal::CaptureStderr();
+    {
+        kalvor::FileLogger logger(path, 1, 4096);
+        const std::string payload(200, 'x');
+        for (int i = 0; i < 200; ++i) logger.Write("f.cpp", i, 2, "W", "%d %s", i, payload.c_str());
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string current = ReadFile(path);
+    EXPECT_LE(current.size(), 4096u + 512u);
+    EXPECT_NE(current.find(": 199 x"), std::string::npos);
+    EXPECT_EQ(ReadFile(path + ".1/keep"), "in the way");
+    const auto lines = Lines(said);
+    EXPECT_GE(lines.size(), 5u);
+    for (const std::string& line : lines) EXPECT_NE(line.find("t.log.1"), std::string::npos) << line;
 }
 
 TEST(LogLibrary, LongMessagesAreWhole)

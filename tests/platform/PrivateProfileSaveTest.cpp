@@ -4,7 +4,9 @@
 // blanks around them.
 #include "PrivateProfile.h"
 
+#include "LastError.h"
 #include "platform/ScratchFolder.h"
+#include "support/LockHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +16,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kalvortest::ReadFile;
@@ -39,20 +44,20 @@ std::vector<std::string> Names(const std::string& folder)
     return names;
 }
 
-// Two processes saving different keys into one file at the same time keep
-// every key: the read-change-replace of one never overwrites the other's.
-TEST(PrivateProfileSave, TwoProcessesKeepEveryKey)
+constexpr int kKeysPerWriter = 300;
+
+// Two processes (as the user runAs, when given) save kKeysPerWriter different
+// keys each into one file at the same time; returns how many the file keeps.
+int KeysKeptByTwoWriters(const std::string& file, uid_t runAs = static_cast<uid_t>(-1))
 {
-    ScratchFolder dir;
-    const std::string file = dir / "shared.ini";
-    constexpr int kKeys = 300;
     std::vector<pid_t> children;
     for (int p = 0; p < 2; ++p) {
         const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
+        if (pid < 0) return -1;
         if (pid == 0) {
+            if (runAs != static_cast<uid_t>(-1) && (setgid(runAs) != 0 || setuid(runAs) != 0)) _exit(2);
             bool ok = true;
-            for (int i = 0; i < kKeys; ++i) {
+            for (int i = 0; i < kKeysPerWriter; ++i) {
                 const std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
                 ok = WritePrivateProfileStringA("S", key.c_str(), "v", file.c_str()) && ok;
             }
@@ -62,14 +67,22 @@ TEST(PrivateProfileSave, TwoProcessesKeepEveryKey)
     }
     for (pid_t pid : children) {
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     int kept = 0;
     for (int p = 0; p < 2; ++p)
-        for (int i = 0; i < kKeys; ++i)
+        for (int i = 0; i < kKeysPerWriter; ++i)
             kept += Get("S", ("p" + std::to_string(p) + "_" + std::to_string(i)).c_str(), file) == "v";
-    EXPECT_EQ(kept, 2 * kKeys);
+    return kept;
+}
+
+// Two processes saving different keys into one file at the same time keep
+// every key: the read-change-replace of one never overwrites the other's.
+TEST(PrivateProfileSave, TwoProcessesKeepEveryKey)
+{
+    ScratchFolder dir;
+    EXPECT_EQ(KeysKeptByTwoWriters(dir / "shared.ini"), 2 * kKeysPerWriter);
     EXPECT_EQ(Names(dir.Path()).size(), 1u);
 }
 
@@ -82,6 +95,7 @@ TEST(PrivateProfileSave, ReadOnlyFileIsRefusedAndUnchanged)
         WriteFile(file, "[S]\nA=1\n");
         ASSERT_EQ(chmod(file.c_str(), mode), 0);
         EXPECT_FALSE(WritePrivateProfileStringA("S", "A", "2", file.c_str())) << std::oct << mode;
+        EXPECT_EQ(GetLastError(), EACCES) << std::oct << mode;
         EXPECT_EQ(kalvortest::FileMode(file), mode);
         chmod(file.c_str(), 0600);
         EXPECT_EQ(ReadFile(file), "[S]\nA=1\n") << std::oct << mode;
@@ -111,20 +125,141 @@ TEST(PrivateProfileSave, NewModeIsOwnerOnlyAndNeverMoreThanBefore)
     EXPECT_EQ(kalvortest::FileMode(dir / "new.ini"), 0600u);
 }
 
-// A save by root into a user's file leaves it the user's.
-TEST(PrivateProfileSave, OwnerAndGroupAreKept)
+// A settings file may hold a password: a save never writes one into a file
+// of another user (root included, who could), whereas the saver's own file
+// keeps its group.
+TEST(PrivateProfileSave, AnotherUsersFileIsRefusedAndOwnFilesKeepTheirGroup)
 {
-    if (geteuid() != 0) GTEST_SKIP() << "only root can save into another user's file";
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make files of another user";
     ScratchFolder dir;
-    const std::string file = dir / "u.ini";
-    WriteFile(file, "[S]\nA=1\n");
-    ASSERT_EQ(chown(file.c_str(), 4242, 4343), 0);
-    ASSERT_TRUE(WritePrivateProfileStringA("S", "A", "2", file.c_str()));
+    const std::string theirs = dir / "theirs.ini", mine = dir / "mine.ini";
+    WriteFile(theirs, "[S]\nA=1\n");
+    WriteFile(mine, "[S]\nA=1\n");
+    ASSERT_EQ(chmod(theirs.c_str(), 0600), 0);
+    ASSERT_EQ(chown(theirs.c_str(), 4242, 4343), 0);
+    ASSERT_EQ(chown(mine.c_str(), 0, 4343), 0);
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "A", "2", theirs.c_str()));
+    EXPECT_EQ(GetLastError(), EPERM);
+    EXPECT_EQ(ReadFile(theirs), "[S]\nA=1\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "A", "2", mine.c_str()));
     struct stat st {};
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 4242u);
+    ASSERT_EQ(stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, 4343u);
+    EXPECT_EQ(Get("S", "A", mine), "2");
+    EXPECT_EQ(Names(dir.Path()).size(), 2u);
+}
+
+// A settings file that is a symbolic link is followed only to a file of the
+// saving user; a link to someone else's file, or to nothing, fails the save
+// and stays as it was.
+TEST(PrivateProfileSave, LinksAreFollowedOnlyToTheSaversOwnFiles)
+{
+    ScratchFolder dir;
+    WriteFile(dir / "own", "[S]\nA=1\n");
+    ASSERT_EQ(symlink("own", (dir / "own.ini").c_str()), 0);
+    ASSERT_TRUE(WritePrivateProfileStringA("CONFIG", "Password", "secret", (dir / "own.ini").c_str()));
+    EXPECT_EQ(Get("CONFIG", "Password", dir / "own"), "secret");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "own.ini"));
+
+    ASSERT_EQ(symlink("nothing", (dir / "dangling.ini").c_str()), 0);
+    EXPECT_FALSE(WritePrivateProfileStringA("CONFIG", "Password", "secret", (dir / "dangling.ini").c_str()));
+    EXPECT_EQ(GetLastError(), ENOENT);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nothing"));
+
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make files of another user";
+    // A folder another user prepared: their file behind the settings name.
+    WriteFile(dir / "loot", "");
+    ASSERT_EQ(chmod((dir / "loot").c_str(), 0644), 0);
+    ASSERT_EQ(chown((dir / "loot").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(symlink("loot", (dir / "kalvor.ini").c_str()), 0);
+    EXPECT_FALSE(WritePrivateProfileStringA("CONFIG", "Password", "secret", (dir / "kalvor.ini").c_str()));
+    EXPECT_EQ(GetLastError(), EPERM);
+    EXPECT_EQ(ReadFile(dir / "loot"), "");
+    EXPECT_EQ(kalvortest::FileMode(dir / "loot"), 0644u);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "kalvor.ini"));
+    EXPECT_EQ(Names(dir.Path()).size(), 5u);
+}
+
+// Any name the system accepts saves, the longest included: the temporary
+// file does not borrow the settings file's name.
+TEST(PrivateProfileSave, TheLongestNameSaves)
+{
+    ScratchFolder dir;
+    const long longest = pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 20);
+    for (long length : {longest - 24, longest}) {
+        const std::string file = dir / std::string(static_cast<size_t>(length), 'n');
+        WriteFile(file, "[S]\nA=1\n");
+        EXPECT_TRUE(WritePrivateProfileStringA("S", "A", "2", file.c_str())) << length;
+        EXPECT_EQ(Get("S", "A", file), "2") << length;
+        unlink(file.c_str());
+        EXPECT_TRUE(WritePrivateProfileStringA("S", "A", "3", file.c_str())) << length;
+        EXPECT_EQ(Get("S", "A", file), "3") << length;
+        unlink(file.c_str());
+    }
+    EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
+// Another process that keeps the lock (stopped, or hostile) delays a save by
+// a few seconds at most; the save then fails, says why and changes nothing.
+TEST(PrivateProfileSave, ALockKeptByAnotherProcessFailsTheSaveWithinSeconds)
+{
+    ScratchFolder dir;
+    const std::string file = dir / "held.ini";
+    WriteFile(file, "[S]\nA=1\n");
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    kalvortest::LockHolder holder(file);
+    ASSERT_TRUE(holder.Held());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "A", "2", file.c_str()));
+    EXPECT_EQ(GetLastError(), EWOULDBLOCK);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(1));
+    EXPECT_LE(waited, std::chrono::seconds(10));
+    EXPECT_EQ(ReadFile(file), "[S]\nA=1\n");
+    holder.Release();
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "A", "2", file.c_str()));
     EXPECT_EQ(Get("S", "A", file), "2");
+}
+
+// A lock kept for a moment only is waited for.
+TEST(PrivateProfileSave, AShortHoldIsWaitedFor)
+{
+    ScratchFolder dir;
+    const std::string file = dir / "busy.ini";
+    WriteFile(file, "[S]\nA=1\n");
+    kalvortest::LockHolder holder(file);
+    ASSERT_TRUE(holder.Held());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.Release();
+    });
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "A", "2", file.c_str()));
+    release.join();
+    EXPECT_EQ(Get("S", "A", file), "2");
+}
+
+// In a folder its owner may write but not read, writers still take turns:
+// two processes of that owner saving 300 keys each keep all 600.
+TEST(PrivateProfileSave, WritersTakeTurnsInAFolderThatCannotBeRead)
+{
+    ScratchFolder dir;
+    // Root reads any folder; the writers are then another user, as the owner.
+    const bool asOtherUser = geteuid() == 0;
+    const uid_t writer = asOtherUser ? 4242 : geteuid();
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0711), 0);
+    const std::string folder = dir / "closed";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    if (asOtherUser) {
+        ASSERT_EQ(chown(folder.c_str(), writer, writer), 0);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+    const std::string file = folder + "/shared.ini";
+    EXPECT_EQ(KeysKeptByTwoWriters(file, asOtherUser ? writer : static_cast<uid_t>(-1)), 2 * kKeysPerWriter);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"shared.ini"});
 }
 
 // Saves killed at random moments leave no file behind but the settings file,

@@ -1,10 +1,18 @@
 #include "PrivateProfile.h"
 
+#include "LastError.h"
+
 #include "platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include <random>
 #include <sstream>
@@ -258,16 +266,32 @@ TEST(PrivateProfileWrite, KeepsLineEndsModeAndLinks)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
+// A disk that fills up half way (files cannot grow past a few bytes): the
+// file stays as it was, or missing when it was, and nothing is left beside it.
 TEST(PrivateProfileWrite, FailedWriteLeavesFileWhole)
 {
-    ScratchFolder dir;
-    // The longest name a folder holds: the new file beside it cannot be made.
-    const std::string file = dir / (std::string(251, 'n') + ".ini");
-    WriteFile(file, kSample);
-    ASSERT_EQ(ReadFile(file), kSample);
-    EXPECT_FALSE(WritePrivateProfileStringA("CONFIG", "User", "x", file.c_str()));
-    EXPECT_EQ(ReadFile(file), kSample);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    for (bool existed : {true, false}) {
+        ScratchFolder dir;
+        const std::string file = dir / "full.ini";
+        if (existed) WriteFile(file, kSample);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit small = {16, 16};
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(2);
+            const bool written = WritePrivateProfileStringA("CONFIG", "User", "a value longer than that", file.c_str());
+            _exit(!written && GetLastError() == EFBIG ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << existed;
+        EXPECT_EQ(std::filesystem::exists(file), existed);
+        if (existed) {
+            EXPECT_EQ(ReadFile(file), kSample);
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), existed ? 1 : 0);
+    }
 }
 
 TEST(PrivateProfileWrite, WideFormWritesUtf8)

@@ -7,11 +7,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <csignal>
 #include <future>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -265,5 +267,139 @@ TEST_F(XmlFile, AFifoIsWrittenInPlace)
     EXPECT_EQ(reader.get(), "<r>fifo</r>");
     EXPECT_TRUE(S_ISFIFO(Mode(fifo)));
     EXPECT_EQ(Entries(folder), std::set<std::string>{"fifo"});
+}
+// A file its owner may not write is refused, whoever saves (root included),
+// even in a folder where it could be replaced.
+TEST_F(XmlFile, AReadOnlyFileIsRefusedAndUnchanged)
+{
+    for (mode_t mode : {0444, 0400, 0040, 0000})
+    {
+        Write("ro.xml", "<old/>");
+        ASSERT_EQ(::chmod(Path("ro.xml").c_str(), mode), 0);
+        CXmlDocument doc("<new/>", -1);
+        EXPECT_FALSE(doc.SaveToFile(Path("ro.xml").c_str())) << std::oct << mode;
+        EXPECT_EQ(doc.GetResultText(), std::strerror(EACCES)) << std::oct << mode;
+        EXPECT_EQ(Mode(Path("ro.xml")) & 07777, mode);
+        ::chmod(Path("ro.xml").c_str(), 0600);
+        EXPECT_EQ(Read("ro.xml"), "<old/>") << std::oct << mode;
+        EXPECT_EQ(Entries(folder), std::set<std::string>{"ro.xml"});
+    }
+}
+
+// Root saving a user's file leaves it the user's: owner, group and mode stay.
+TEST_F(XmlFile, SavingAnotherUsersFileKeepsOwnerGroupAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make files of another user";
+    Write("user.xml", "<old/>");
+    ASSERT_EQ(::chmod(Path("user.xml").c_str(), 0640), 0);
+    ASSERT_EQ(::chown(Path("user.xml").c_str(), 4242, 4343), 0);
+    CXmlDocument doc("<new/>", -1);
+    ASSERT_TRUE(doc.SaveToFile(Path("user.xml").c_str()));
+    EXPECT_EQ(doc.GetResultText(), "6 bytes");
+    struct stat info;
+    ASSERT_EQ(::stat(Path("user.xml").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4242u);
+    EXPECT_EQ(info.st_gid, 4343u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Read("user.xml"), "<new/>");
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"user.xml"});
+}
+
+// Any name the system accepts saves, the longest included, new or replaced.
+TEST_F(XmlFile, TheLongestNamesSave)
+{
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 24);
+    for (long length = longest - 24; length <= longest; ++length)
+    {
+        const std::string name(static_cast<size_t>(length), 'n');
+        CXmlDocument doc("<r/>", -1);
+        EXPECT_TRUE(doc.SaveToFile(Path(name).c_str())) << length << ": " << doc.GetResultText();
+        EXPECT_TRUE(doc.SaveToFile(Path(name).c_str())) << length << ": " << doc.GetResultText();
+        EXPECT_EQ(Read(name), "<r/>");
+        EXPECT_EQ(Entries(folder), std::set<std::string>{name});
+        ::unlink(Path(name).c_str());
+    }
+}
+
+// Saves killed at random moments leave the file whole, and whatever a kill
+// left beside it is gone after the next save.
+TEST_F(XmlFile, KilledSavesLeaveNothingBehind)
+{
+    const std::string file = Path("k.xml");
+    const std::string big(64 * 1024, 'x');
+    for (int kill = 0; kill < 40; ++kill)
+    {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            ::close(ready[0]);
+            CXmlDocument doc(("<r>" + big + "</r>").c_str(), -1);
+            for (;;)
+            {
+                doc.SaveToFile(file.c_str());
+                if (::write(ready[1], "s", 1) != 1)
+                    ::_exit(1);
+            }
+        }
+        ::close(ready[1]);
+        char c;
+        for (int saves = 1 + kill % 3; saves > 0; --saves)
+            ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ::close(ready[0]);
+        EXPECT_EQ(Read("k.xml"), "<r>" + big + "</r>");
+    }
+    CXmlDocument doc("<r/>", -1);
+    ASSERT_TRUE(doc.SaveToFile(file.c_str()));
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"k.xml"});
+}
+
+// Temporary files of ours that ended processes left are removed by the next
+// save into the folder; those of running processes and other files stay.
+TEST_F(XmlFile, StaleTemporaryFilesAreRemoved)
+{
+    const std::string live = ".kalvor-" + std::to_string(::getppid()) + "-Ab12Cd.tmp";
+    const std::set<std::string> kept = {"doc.xml", live, ".kalvor-notes.tmp", ".other.xml.1.0.0.1.tmp", "doc.xml.bak"};
+    for (const std::string& name : kept)
+        Write(name, "keep");
+    // Process ids beyond any the system hands out: those processes have ended.
+    for (const char* stale : {".kalvor-2147483646-Ab12Cd.tmp", ".doc.xml.2147483646.3.0.65a1b2c3.tmp",
+                              "doc.xml.kalvor-save-Ab12Cd"})
+        Write(stale, "stale");
+    CXmlDocument doc("<r/>", -1);
+    ASSERT_TRUE(doc.SaveToFile(Path("doc.xml").c_str()));
+    EXPECT_EQ(Entries(folder), kept);
+}
+
+// A link is followed only to a file of the saving user; a link to nothing or
+// to someone else's file fails the save and stays a link.
+TEST_F(XmlFile, LinksAreFollowedOnlyToTheSaversOwnFiles)
+{
+    ASSERT_EQ(::symlink("missing.xml", Path("dangling.xml").c_str()), 0);
+    CXmlDocument doc("<r/>", -1);
+    EXPECT_FALSE(doc.SaveToFile(Path("dangling.xml").c_str()));
+    EXPECT_EQ(doc.GetResultText(), std::strerror(ENOENT));
+    struct stat info;
+    ASSERT_EQ(::lstat(Path("dangling.xml").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"dangling.xml"});
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make files of another user";
+    Write("theirs.xml", "<theirs/>");
+    ASSERT_EQ(::chown(Path("theirs.xml").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::symlink("theirs.xml", Path("link.xml").c_str()), 0);
+    EXPECT_FALSE(doc.SaveToFile(Path("link.xml").c_str()));
+    EXPECT_EQ(doc.GetResultText(), std::strerror(EPERM));
+    EXPECT_EQ(Read("theirs.xml"), "<theirs/>");
+    ASSERT_EQ(::lstat(Path("link.xml").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 }  // namespace

@@ -3,9 +3,13 @@
 // this test executable can be told to fail from the n-th allocation on.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 #include "XmlDocument.h"
 
@@ -14,11 +18,13 @@ namespace
 // Allocations left before every further one fails; negative: never fail.
 thread_local long allocationsLeft = -1;
 thread_local long allocationsMade = 0;
+// Allocations larger than this fail, as under a limit of the address space.
+thread_local std::size_t largestAllocation = static_cast<std::size_t>(-1);
 
 void* Allocate(std::size_t size)
 {
     ++allocationsMade;
-    if (allocationsLeft == 0)
+    if (allocationsLeft == 0 || size > largestAllocation)
         throw std::bad_alloc();
     if (allocationsLeft > 0)
         --allocationsLeft;
@@ -130,5 +136,32 @@ TEST(XmlOutOfMemory, ConstructionWithoutMemoryGivesAnEmptyDocument)
         allocationsLeft = -1;
         EXPECT_TRUE(built);
     }
+}
+// A file larger than the memory left: the load answers false with the
+// system's text and the document keeps its text, index and cursor.
+TEST(XmlOutOfMemory, LoadingAFileLargerThanTheMemoryLeftKeepsTheDocument)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/kalvor-oom-XXXXXX";
+    const int fd = ::mkstemp(&path[0]);
+    ASSERT_GE(fd, 0);
+    // Sparse: large, without taking room on disk.
+    ASSERT_EQ(::ftruncate(fd, 64L << 20), 0);
+    ::close(fd);
+    CXmlDocument doc("<old><x/></old>", -1);
+    doc.FindElement(nullptr);
+    doc.EnterElement();
+    doc.FindElement("x");
+    largestAllocation = 1 << 20;
+    bool loaded = true;
+    EXPECT_NO_THROW(loaded = doc.LoadFromFile(path.c_str()));
+    largestAllocation = static_cast<std::size_t>(-1);
+    ::unlink(path.c_str());
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(doc.GetResultText(), std::strerror(ENOMEM));
+    EXPECT_EQ(doc.GetDocumentText(), "<old><x/></old>");
+    EXPECT_TRUE(doc.CheckWellFormed());
+    EXPECT_EQ(doc.GetMainPos(), 2);
+    EXPECT_EQ(doc.GetElementName(doc.GetMainPos()), "x");
 }
 }  // namespace
