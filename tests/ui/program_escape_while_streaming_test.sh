@@ -20,7 +20,9 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 mkdir -p "$artifacts"
-work="$(mktemp -d)"
+# Named as the test executables name their scratch homes, so that one left
+# behind by a killed run is removed by the next test process.
+work="$(mktemp -d "/tmp/kalvor-test-home-$$-XXXXXX")"
 wm_pid=""
 app_pid=""
 sim_pid=""
@@ -48,7 +50,7 @@ start_simulator_with_settings "$devsim" --auth basic --events 100000 --event-rat
 
 start_window_manager
 
-XDG_CONFIG_HOME="$work/config" "$work/bin/kalvor" >"$work/kalvor.log" 2>&1 &
+HOME="$work" XDG_CONFIG_HOME="$work/config" "$work/bin/kalvor" >"$work/kalvor.log" 2>&1 &
 app_pid=$!
 
 wait_for_window "$title"

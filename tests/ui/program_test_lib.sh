@@ -1,12 +1,14 @@
 # Shared steps of the tests that drive the real program on the current display.
-# Source it after setting: work (a scratch folder), app_pid, wm_pid, and a
-# fail function that prints its words and exits 1.
+# Source it after setting: work (a scratch folder, which also serves as the
+# program's HOME), app_pid, wm_pid, and a fail function that prints its words
+# and exits 1.
 
 # A window manager gives the window the focus that keys need; when one runs
 # already this one just ends.
 start_window_manager() {
-  # Its log and session data go to the scratch folder, not the home folder.
-  XDG_CACHE_HOME="$work" XDG_CONFIG_HOME="$work" XDG_DATA_HOME="$work" XDG_STATE_HOME="$work" \
+  # Its log and session data go to the scratch folder, not the home folder,
+  # and no theme or menu of the home folder is read.
+  HOME="$work" XDG_CACHE_HOME="$work" XDG_CONFIG_HOME="$work" XDG_DATA_HOME="$work" XDG_STATE_HOME="$work" \
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
   # Ready once a window manager has announced itself on the root window.

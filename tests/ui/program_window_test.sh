@@ -13,7 +13,9 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 mkdir -p "$artifacts"
-work="$(mktemp -d)"
+# Named as the test executables name their scratch homes, so that one left
+# behind by a killed run is removed by the next test process.
+work="$(mktemp -d "/tmp/kalvor-test-home-$$-XXXXXX")"
 wm_pid=""
 app_pid=""
 cleanup() {
@@ -33,7 +35,7 @@ fail() {
 start_window_manager
 
 # The program's own per-user settings stay out of the test.
-XDG_CONFIG_HOME="$work/config" "$program" >"$work/kalvor.log" 2>&1 &
+HOME="$work" XDG_CONFIG_HOME="$work/config" "$program" >"$work/kalvor.log" 2>&1 &
 app_pid=$!
 
 wait_for_window "$title"
