@@ -15,24 +15,7 @@ samples="$4"
 artifacts="$5"
 title="Kalvor V3.0.0.15"
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "trial test: no display; run it under xvfb-run" >&2
-  exit 1
-fi
 mkdir -p "$artifacts"
-# Named as the test executables name their scratch homes, so that one left
-# behind by a killed run is removed by the next test process.
-work="$(mktemp -d "/tmp/kalvor-test-home-$$-XXXXXX")"
-wm_pid=""
-app_pid=""
-sim_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "trial test: $*" >&2
   import -window root "$artifacts/kalvor-trial-failed.png" 2>/dev/null
@@ -42,6 +25,7 @@ fail() {
 }
 # shellcheck source=program_test_lib.sh
 . "$(dirname "$0")/program_test_lib.sh"
+begin_program_test "trial test"
 
 # ---- the steps as the README gives them ----
 steps="$(sed -n '/^Trying the program against it:/,/^## /p' "$readme")"

@@ -8,22 +8,7 @@ program="$1"
 artifacts="$2"
 title="Kalvor V3.0.0.15"
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "program window test: no display; run it under xvfb-run" >&2
-  exit 1
-fi
 mkdir -p "$artifacts"
-# Named as the test executables name their scratch homes, so that one left
-# behind by a killed run is removed by the next test process.
-work="$(mktemp -d "/tmp/kalvor-test-home-$$-XXXXXX")"
-wm_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "program window test: $*" >&2
   [ -f "$work/kalvor.log" ] && cat "$work/kalvor.log" >&2
@@ -31,6 +16,7 @@ fail() {
 }
 # shellcheck source=program_test_lib.sh
 . "$(dirname "$0")/program_test_lib.sh"
+begin_program_test "program window test"
 
 start_window_manager
 
