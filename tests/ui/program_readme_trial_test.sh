@@ -21,6 +21,8 @@ fail() {
   import -window root "$artifacts/kalvor-trial-failed.png" 2>/dev/null
   [ -f "$work/devsim.log" ] && sed 's/^/devsim: /' "$work/devsim.log" >&2
   [ -f "$work/config/ZQR/kalvor.log" ] && tail -n 40 "$work/config/ZQR/kalvor.log" >&2
+  [ -s "$work/openbox.log" ] && sed 's/^/openbox: /' "$work/openbox.log" >&2
+  echo "window manager: $(xprop -root _NET_SUPPORTING_WM_CHECK 2>&1)" >&2
   exit 1
 }
 # shellcheck source=program_test_lib.sh
