@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Kalvor.
+# Installs what is missing, builds the program (only it: the tests, benchmarks
+# and the simulator have commands of their own), and starts Kalvor.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target kalvor
 if [ ! -x build/ui/kalvor ]; then
   echo "run.sh: build/ui/kalvor was not built (is the window toolkit installed? KALVOR_BUILD_UI=ON?)" >&2
   exit 1

@@ -4,15 +4,14 @@
 // log lines.
 #include "ZQR_KalvorDlg.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <sys/stat.h>
 
 #include "Base64Blocks.h"
 #include "Log.h"
+#include "Paths.h"
 #include "XmlDocument.h"
 
 std::atomic<int> g_picIndex{1};
@@ -57,9 +56,6 @@ std::string TimeText()
     const size_t n = std::strftime(text, sizeof(text), "%Y-%m-%d-%H-%M-%S", &local);
     return std::string(text, n);
 }
-
-// 0 when the folder was made, else the system's error code (EEXIST when it was there).
-int CreateFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 ? 0 : errno; }
 
 // Enters `name` below the current position when it is found there; counts
 // what was entered so that the caller leaves exactly that much.
@@ -137,13 +133,14 @@ void CZQR_KalvorDlg::SaveBase64ToPic(std::string base64, CString type, CString k
     std::unique_ptr<char[]> picture(new char[base64.size() + 1]);
     const int count = Base64Decode(base64.data(), static_cast<int>(base64.size()), picture.get());
 
-    // Failures (also "exists already") are logged and the file is tried anyway.
+    // A folder that exists already is fine; other failures are logged and
+    // the file is tried anyway.
     std::string folder = GetModulePath().str() + "/pic";
-    if (const int error = CreateFolder(folder))
+    if (const int error = CreateFolderIfMissing(folder, 0755))
         KALVOR_LOG(kalvor::LOG_WARNING, "CreateDirectory failed %d, path: %s", error, folder.c_str());
     folder += '/';
     folder += PictureFolderName(type.str());
-    if (const int error = CreateFolder(folder))
+    if (const int error = CreateFolderIfMissing(folder, 0755))
         KALVOR_LOG(kalvor::LOG_WARNING, "CreateDirectory failed %d, path: %s", error, folder.c_str());
 
     const std::string path = folder + "/" + TimeText() + "_" + kind.str() + "_" + id.str() + ".jpg";

@@ -1,6 +1,6 @@
-// A scratch folder for one fuzz run: the per-user folders (settings, log)
-// point into it, targets that read files write their inputs there, and it is
-// removed when the run ends.
+// A scratch folder for one fuzz run: HOME and the per-user folders (settings,
+// log) point into it, targets that read files write their inputs there, and
+// it is removed when the run ends.
 #pragma once
 
 #include <stdlib.h>
@@ -23,14 +23,27 @@ inline std::string& ScratchFolderPath()
 // Call once, from LLVMFuzzerInitialize.
 inline void MakeScratchFolder()
 {
-    char pattern[] = "/tmp/kalvor-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    // Under KALVOR_FUZZ_SCRATCH when set (tools/run-fuzz.sh removes that
+    // after the run, also what a crashed target left), else in memory where
+    // the system has a folder for that: files that targets save are synced,
+    // and on a disk that costs more than the rest of an input's run.
+    std::string folder;
+    const char* parent = std::getenv("KALVOR_FUZZ_SCRATCH");
+    for (const char* place : {parent, "/dev/shm", "/tmp"}) {
+        if (!place || !*place) continue;
+        std::string pattern = std::string(place) + "/kalvor-fuzz-XXXXXX";
+        if (mkdtemp(&pattern[0])) {
+            folder = pattern;
+            break;
+        }
+    }
+    if (folder.empty()) {
         std::perror("fuzz: no scratch folder");
         std::abort();
     }
-    ScratchFolderPath() = pattern;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        setenv(name, pattern, 1);
+    ScratchFolderPath() = folder;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        setenv(name, folder.c_str(), 1);
     std::atexit([] {
         std::error_code ignored;
         std::filesystem::remove_all(ScratchFolderPath(), ignored);

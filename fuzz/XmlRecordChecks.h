@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <vector>
 
 #include "XmlDocument.h"
 
@@ -26,6 +27,48 @@ inline void CheckRecords(const CXmlDocument& doc)
         Check(r.ContentLength() >= 0 && r.End() <= size);
         if (r.firstChild)
             Check(doc.GetRecord(r.firstChild).parent == e);
+    }
+}
+
+// Records of the elements in the tree, in document order.
+inline void TreeRecords(const CXmlDocument& doc, std::vector<ElemRecord>& out)
+{
+    std::vector<int> stack;
+    for (int e = doc.GetRecord(0).firstChild; e != 0;)
+    {
+        out.push_back(doc.GetRecord(e));
+        const ElemRecord& r = doc.GetRecord(e);
+        if (r.firstChild)
+        {
+            stack.push_back(e);
+            e = r.firstChild;
+            continue;
+        }
+        e = r.nextSibling;
+        while (e == 0 && !stack.empty())
+        {
+            e = doc.GetRecord(stack.back()).nextSibling;
+            stack.pop_back();
+        }
+    }
+}
+
+// Both documents index the same elements at the same places, as a fresh
+// parse of the text would (records of removed elements aside).
+inline void CheckSameTree(const CXmlDocument& a, const CXmlDocument& b)
+{
+    // Kept from call to call: their storage is reused.
+    static std::vector<ElemRecord> x, y;
+    x.clear();
+    y.clear();
+    TreeRecords(a, x);
+    TreeRecords(b, y);
+    Check(x.size() == y.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        Check(x[i].start == y[i].start && x[i].length == y[i].length);
+        Check(x[i].startTagLength == y[i].startTagLength && x[i].endTagLength == y[i].endTagLength);
+        Check(x[i].Level() == y[i].Level());
     }
 }
 

@@ -12,29 +12,6 @@
 
 namespace
 {
-// Records of the elements in the tree, in document order.
-void TreeRecords(const CXmlDocument& doc, std::vector<ElemRecord>& out)
-{
-    std::vector<int> stack;
-    for (int e = doc.GetRecord(0).firstChild; e != 0;)
-    {
-        out.push_back(doc.GetRecord(e));
-        const ElemRecord& r = doc.GetRecord(e);
-        if (r.firstChild)
-        {
-            stack.push_back(e);
-            e = r.firstChild;
-            continue;
-        }
-        e = r.nextSibling;
-        while (e == 0 && !stack.empty())
-        {
-            e = doc.GetRecord(stack.back()).nextSibling;
-            stack.pop_back();
-        }
-    }
-}
-
 // Edits must leave an index that a fresh parse of the text reproduces, on any
 // text: what would not read back is refused.
 void CheckAgainstFreshParse(const CXmlDocument& doc)
@@ -42,18 +19,7 @@ void CheckAgainstFreshParse(const CXmlDocument& doc)
     // Kept from call to call: its element store is reused.
     static CXmlDocument fresh;
     fresh.SetDocumentText(doc.GetDocumentText());
-    static std::vector<ElemRecord> a, b;
-    a.clear();
-    b.clear();
-    TreeRecords(doc, a);
-    TreeRecords(fresh, b);
-    Check(a.size() == b.size());
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        Check(a[i].start == b[i].start && a[i].length == b[i].length);
-        Check(a[i].startTagLength == b[i].startTagLength && a[i].endTagLength == b[i].endTagLength);
-        Check(a[i].Level() == b[i].Level());
-    }
+    CheckSameTree(doc, fresh);
 }
 
 // Edits driven by the bytes of the input.

@@ -4,9 +4,10 @@
 //
 // The per-user settings folder is settled once per process (on the first use
 // of the settings), so every test process gets one fresh XDG_CONFIG_HOME
-// before main runs, and each test starts with that folder's settings files
-// removed. The shipped default settings file lies beside the test executable
-// (app_tests.ini), as kalvor.ini lies beside the program.
+// before main runs (in its scratch home, support/ScratchHome.h), and each
+// test starts with that folder's settings files removed. The shipped default
+// settings file lies beside the test executable (app_tests.ini), as
+// kalvor.ini lies beside the program.
 //
 // Use:
 //   class MyTest : public DialogFixture {};
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include "HeadlessDialogView.h"
+#include "support/ScratchHome.h"
 #include "ZQR_KalvorDlg.h"
 #include "resource.h"
 
@@ -49,26 +51,19 @@ inline void RemoveTree(const std::string& path)
     rmdir(path.c_str());
 }
 
-inline std::string& TestConfigHome()
+// The process's per-user settings folder: XDG_CONFIG_HOME, which the
+// scratch home points into its own folder before main.
+inline const std::string& TestConfigHome()
 {
-    static std::string home;
+    static const std::string home = ScratchHomeFolder() + "/XDG_CONFIG_HOME";
     return home;
 }
 
-// Gives the process a fresh, empty XDG_CONFIG_HOME, removed again at exit,
-// so that no test ever reads or writes the settings of the person running it.
-inline bool PrepareTestConfigHome()
+inline bool TestConfigHomeReady()
 {
-    char pattern[] = "/tmp/kalvor-test-config-XXXXXX";
-    if (!mkdtemp(pattern)) return false;
-    TestConfigHome() = pattern;
-    setenv("XDG_CONFIG_HOME", pattern, 1);
-    std::atexit([] { RemoveTree(TestConfigHome()); });
-    return true;
+    const char* config = getenv("XDG_CONFIG_HOME");
+    return !ScratchHomeFolder().empty() && config && TestConfigHome() == config;
 }
-
-// Runs before main in every test executable that includes this header.
-inline const bool kTestConfigHomeReady = PrepareTestConfigHome();
 
 inline std::string ExecutablePath()
 {
@@ -148,7 +143,7 @@ class DialogFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kalvor_test::kTestConfigHomeReady);
+        ASSERT_TRUE(kalvor_test::TestConfigHomeReady());
         kalvor_test::CreateDirectoryForSettings();
         kalvor_test::RemoveUserSettings();
         BeforeInit();

@@ -296,17 +296,17 @@ TEST_F(EventsTest, UnwritableFolderWritesNothingAndGoesOn)
     EXPECT_NE(log.find("SaveBase64ToPic: save pic failed! path:" + root + "/pic/T/"), std::string::npos);
 }
 
-// Both folders exist when the second picture is saved: each creation is logged as a warning.
-TEST_F(EventsTest, SecondPictureLogsTheExistingFolders)
+// Both folders exist when the second picture is saved: that is what was
+// wanted, so no warning is logged for them.
+TEST_F(EventsTest, SecondPictureLogsNoWarningForTheExistingFolders)
 {
+    const size_t logBefore = ReadLog().size();   // the log is kept from test to test
     dlg->SaveBase64ToPic(Base64("one"), "T", "src", "id1");
     dlg->SaveBase64ToPic(Base64("two"), "T", "src", "id2");
-    const std::string log = ReadLog();
-    for (const std::string& folder : {root + "/pic", root + "/pic/T"})
-        EXPECT_NE(log.find("SaveBase64ToPic: CreateDirectory failed " + std::to_string(EEXIST) + ", path: " + folder + "\n"),
-                  std::string::npos)
-            << folder;
     EXPECT_EQ(FilesBelow(root + "/pic").size(), 2u);
+    const std::string log = ReadLog().substr(logBefore);
+    EXPECT_EQ(log.find("CreateDirectory failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARN"), std::string::npos) << log;
 }
 
 // ---- the dialog's Base64 routines ----

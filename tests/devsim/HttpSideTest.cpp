@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "DeviceCatalogue.h"
@@ -108,6 +109,9 @@ struct RefusedCase {
     long authMask;
 };
 
+// Printed parameters (and so the names the test runner lists) show the case's name.
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
 class RefusedCredentials : public HttpSideTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedCredentials, Get401WithSmallBodyAndChallenge) {
@@ -207,6 +211,8 @@ struct BadSet {
     const char* expectedText;
 };
 
+void PrintTo(const BadSet& c, std::ostream* out) { *out << c.name; }
+
 class RefusedSet : public HttpSideTest, public ::testing::WithParamInterface<BadSet> {};
 
 TEST_P(RefusedSet, AnswersErrorAndKeepsState) {
@@ -265,10 +271,13 @@ TEST_F(HttpSideTest, SnapshotIsAJpeg) {
 }
 
 struct PathCase {
+    const char* name;
     const char* path;
     long status;
     const char* text;
 };
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
 class PathAnswers : public HttpSideTest, public ::testing::WithParamInterface<PathCase> {};
 
@@ -279,13 +288,15 @@ TEST_P(PathAnswers, StatusAndText) {
     EXPECT_NE(result.body.find(GetParam().text), std::string::npos) << result.body;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PathAnswers,
-                         ::testing::Values(PathCase{"NoSuchInterface", 404, "Interface not supported"},
-                                           PathCase{"GetDeviceInfo/2", 400, "Invalid channel"},
-                                           PathCase{"", 404, "No interface named"},
-                                           PathCase{"PtzControl/1/Up", 200, "Succeed"},
-                                           PathCase{"Reboot", 200, "Succeed"},
-                                           PathCase{"GetScheduleConfig/1/motion", 200, "<schedule>"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathAnswers,
+    ::testing::Values(PathCase{"UnknownInterface", "NoSuchInterface", 404, "Interface not supported"},
+                      PathCase{"UnknownChannel", "GetDeviceInfo/2", 400, "Invalid channel"},
+                      PathCase{"NoInterface", "", 404, "No interface named"},
+                      PathCase{"PtzDirection", "PtzControl/1/Up", 200, "Succeed"},
+                      PathCase{"Action", "Reboot", 200, "Succeed"},
+                      PathCase{"MotionSuffix", "GetScheduleConfig/1/motion", 200, "<schedule>"}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HttpSideTest, ActionWithMalformedBodyIsRefused) {
     StartWith(Options(AuthScheme::Basic));

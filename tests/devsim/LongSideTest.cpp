@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "Base64.h"
@@ -135,6 +136,9 @@ struct PushCase {
     std::vector<std::string> picturePaths;  // element paths below config that hold Base64 pictures
 };
 
+// Printed parameters (and so the names the test runner lists) show the case's name.
+void PrintTo(const PushCase& c, std::ostream* out) { *out << c.type; }
+
 class PushedEvents : public LongSideTest, public ::testing::WithParamInterface<PushCase> {};
 
 TEST_P(PushedEvents, ParseByContentLengthAndCarryRealJpegs) {
@@ -259,6 +263,8 @@ struct LongAuthCase {
     std::string authorization;
     bool accepted;
 };
+
+void PrintTo(const LongAuthCase& c, std::ostream* out) { *out << c.name; }
 
 class LongCredentials : public ::testing::TestWithParam<LongAuthCase> {};
 

@@ -2,17 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "Socket.h"
+#include "platform/Eventually.h"
 
 using namespace kalvor;
 
@@ -190,20 +194,37 @@ TEST(Socket, ReceiveReportsThePeersClose)
     EXPECT_EQ(SocketReceive(pair.client, block, sizeof block), 0);
 }
 
+// True when the thread of this process is blocked in poll(): the kernel
+// shows the system call a sleeping thread is in (and "running" otherwise).
+bool SleepsInPoll(long thread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    if (!(file >> number)) return false;
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
 TEST(Socket, ShutdownWakesAWaitInAnotherThread)
 {
     Connected pair;
     ASSERT_TRUE(SocketSetNonBlocking(pair.client, true));
     int waited = -2, received = -3;
+    std::atomic<long> waiterThread{0};
     std::thread waiter([&] {
+        waiterThread = syscall(SYS_gettid);
         waited = SocketWaitReadable(pair.client, 20000);
         char byte;
         received = SocketReceive(pair.client, &byte, 1);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The shutdown must find the waiter asleep in its wait, not before it.
+    const bool asleep = kalvortest::Eventually([&] { return waiterThread != 0 && SleepsInPoll(waiterThread); });
     const auto start = std::chrono::steady_clock::now();
     SocketShutdown(pair.client);
     waiter.join();
+    EXPECT_TRUE(asleep);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(waited, 1);
     EXPECT_EQ(received, 0);

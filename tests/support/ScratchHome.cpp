@@ -1,11 +1,62 @@
-// Linked into every test executable: before main, the process gets fresh,
-// empty per-user folders (settings, log, data, cache), removed again at exit,
-// so that no test reads or writes the files of the person running it.
-#include <stdlib.h>
+// Linked into every test executable (see ScratchHome.h). A process that is
+// killed or hangs never gets to remove its folder, so each new one first
+// removes the folders of ours whose process has ended: the folder's name
+// carries the id of the process that made it.
+#include "ScratchHome.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <string>
 #include <system_error>
+
+namespace {
+
+const char kTempFolder[] = "/tmp";
+const char kPrefix[] = "kalvor-test-home-";   // then "<process id>-XXXXXX"
+
+// The process id in a scratch home's name, 0 when the name is not one.
+pid_t OwnerProcess(const char* name)
+{
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return 0;
+    const char* digits = name + sizeof kPrefix - 1;
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || errno != 0 || pid <= 0) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool ProcessRuns(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+}  // namespace
+
+namespace kalvor_test {
+
+std::string ScratchHomePrefix(int processId) { return kPrefix + std::to_string(processId) + "-"; }
+
+void RemoveStaleScratchHomes(const std::string& parent)
+{
+    DIR* folder = opendir(parent.c_str());
+    if (!folder) return;
+    while (const dirent* entry = readdir(folder)) {
+        const pid_t pid = OwnerProcess(entry->d_name);
+        if (pid == 0 || ProcessRuns(pid)) continue;
+        const std::string path = parent + "/" + entry->d_name;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    closedir(folder);
+}
+
+}  // namespace kalvor_test
 
 namespace {
 
@@ -13,9 +64,11 @@ class ScratchHome {
 public:
     ScratchHome()
     {
-        char pattern[] = "/tmp/kalvor-test-home-XXXXXX";
-        if (!mkdtemp(pattern)) return;
+        kalvor_test::RemoveStaleScratchHomes(kTempFolder);
+        std::string pattern = std::string(kTempFolder) + "/" + kalvor_test::ScratchHomePrefix(getpid()) + "XXXXXX";
+        if (!mkdtemp(&pattern[0])) return;
         folder_ = pattern;
+        setenv("HOME", folder_.c_str(), 1);
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             setenv(name, (folder_ + "/" + name).c_str(), 1);
     }
@@ -24,11 +77,25 @@ public:
         std::error_code ignored;
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
     }
+    const std::string& Folder() const { return folder_; }
 
 private:
     std::string folder_;
 };
 
-const ScratchHome scratchHome;
+}  // namespace
 
+namespace kalvor_test {
+
+const std::string& ScratchHomeFolder()
+{
+    static const ScratchHome home;
+    return home.Folder();
+}
+
+}  // namespace kalvor_test
+
+namespace {
+// Before main, so that nothing reads the real folders first.
+const bool scratchHomeReady = !kalvor_test::ScratchHomeFolder().empty();
 }  // namespace

@@ -2,13 +2,17 @@
 // place of a person.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include "../support/ScratchHome.h"
 #include "WindowTestSupport.h"
 #include "WxDialogView.h"
 
@@ -77,22 +81,30 @@ TEST(ModalDialogsTest, MessageBoxShowsTextAndCaptionWithAnOkButton)
 TEST(ModalDialogsTest, FileOpenDialogGivesThePickedPathOrNothing)
 {
     WxDialogView view;
-    // A real file: the toolkit's chooser only hands out paths that exist.
-    char file[] = "/tmp/kalvor-request-XXXXXX.xml";
-    const int fd = mkstemps(file, 4);
+    // A real file: the toolkit's chooser only hands out paths that exist. It
+    // lies in a folder of the test's own, since the chooser lists and reads
+    // every entry of the folder it is shown.
+    const std::string folder = kalvor_test::ScratchHomeFolder() + "/requests";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string file = folder + "/request.xml";
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     close(fd);
     struct Remove {
-        const char* path;
-        ~Remove() { unlink(path); }
-    } remove{file};   // also when an assertion ends the test early
+        std::string folder, file;
+        ~Remove()
+        {
+            unlink(file.c_str());
+            rmdir(folder.c_str());
+        }
+    } remove{folder, file};   // also when an assertion ends the test early
     wxString wildcard;
     CString path = "unchanged";
     bool picked = false;
     wxTEST_DIALOG(picked = view.FileOpenDialog("XML Files (*.xml)|*.xml||", path),
                   AnswerFileDialog(&wildcard, file, wxID_OK));
     EXPECT_TRUE(picked);
-    EXPECT_EQ(path, file);
+    EXPECT_EQ(path, file.c_str());
     EXPECT_EQ(wildcard, "XML Files (*.xml)|*.xml");
 
     path = "unchanged";

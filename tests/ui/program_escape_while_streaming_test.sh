@@ -15,22 +15,7 @@ artifacts="$4"
 title="Kalvor V3.0.0.15"
 password="streaming-test"
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "streaming test: no display; run it under xvfb-run" >&2
-  exit 1
-fi
 mkdir -p "$artifacts"
-work="$(mktemp -d)"
-wm_pid=""
-app_pid=""
-sim_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "streaming test: $*" >&2
   [ -f "$work/kalvor.log" ] && cat "$work/kalvor.log" >&2
@@ -38,6 +23,7 @@ fail() {
 }
 # shellcheck source=program_test_lib.sh
 . "$(dirname "$0")/program_test_lib.sh"
+begin_program_test "streaming test"
 
 # The program saves pictures beside its executable: run a copy in the work folder.
 mkdir -p "$work/bin" "$work/config/ZQR"
@@ -48,7 +34,7 @@ start_simulator_with_settings "$devsim" --auth basic --events 100000 --event-rat
 
 start_window_manager
 
-XDG_CONFIG_HOME="$work/config" "$work/bin/kalvor" >"$work/kalvor.log" 2>&1 &
+HOME="$work" XDG_CONFIG_HOME="$work/config" "$work/bin/kalvor" >"$work/kalvor.log" 2>&1 &
 app_pid=$!
 
 wait_for_window "$title"

@@ -1,12 +1,36 @@
 # Shared steps of the tests that drive the real program on the current display.
-# Source it after setting: work (a scratch folder), app_pid, wm_pid, and a
-# fail function that prints its words and exits 1.
+# Source it, call begin_program_test, and define a fail function that prints
+# its words and exits 1.
+
+# Checks that there is a display, makes the scratch folder $work (also the
+# program's HOME), and on exit ends what the test started (app_pid, sim_pid,
+# wm_pid) and removes $work. The folder is named as the test executables name
+# their scratch homes, so that one left behind by a killed run is removed by
+# the next test process. $1: the test's name in messages.
+begin_program_test() {
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "$1: no display; run it under xvfb-run" >&2
+    exit 1
+  fi
+  work="$(mktemp -d "/tmp/kalvor-test-home-$$-XXXXXX")"
+  wm_pid=""
+  app_pid=""
+  sim_pid=""
+  trap end_program_test EXIT
+}
+end_program_test() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  rm -rf "$work"
+}
 
 # A window manager gives the window the focus that keys need; when one runs
 # already this one just ends.
 start_window_manager() {
-  # Its log and session data go to the scratch folder, not the home folder.
-  XDG_CACHE_HOME="$work" XDG_CONFIG_HOME="$work" XDG_DATA_HOME="$work" XDG_STATE_HOME="$work" \
+  # Its log and session data go to the scratch folder, not the home folder,
+  # and no theme or menu of the home folder is read.
+  HOME="$work" XDG_CACHE_HOME="$work" XDG_CONFIG_HOME="$work" XDG_DATA_HOME="$work" XDG_STATE_HOME="$work" \
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
   # Ready once a window manager has announced itself on the root window.

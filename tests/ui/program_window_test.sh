@@ -8,20 +8,7 @@ program="$1"
 artifacts="$2"
 title="Kalvor V3.0.0.15"
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "program window test: no display; run it under xvfb-run" >&2
-  exit 1
-fi
 mkdir -p "$artifacts"
-work="$(mktemp -d)"
-wm_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "program window test: $*" >&2
   [ -f "$work/kalvor.log" ] && cat "$work/kalvor.log" >&2
@@ -29,11 +16,12 @@ fail() {
 }
 # shellcheck source=program_test_lib.sh
 . "$(dirname "$0")/program_test_lib.sh"
+begin_program_test "program window test"
 
 start_window_manager
 
 # The program's own per-user settings stay out of the test.
-XDG_CONFIG_HOME="$work/config" "$program" >"$work/kalvor.log" 2>&1 &
+HOME="$work" XDG_CONFIG_HOME="$work/config" "$program" >"$work/kalvor.log" 2>&1 &
 app_pid=$!
 
 wait_for_window "$title"

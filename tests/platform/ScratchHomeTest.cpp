@@ -1,0 +1,66 @@
+// The scratch home every test process runs in (tests/support/ScratchHome.h).
+#include "support/ScratchHome.h"
+
+#include "platform/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using kalvor_test::ScratchHomeFolder;
+using kalvor_test::ScratchHomePrefix;
+using kalvortest::ScratchFolder;
+
+TEST(ScratchHome, HomeAndPerUserFoldersPointIntoIt)
+{
+    const std::string home = ScratchHomeFolder();
+    ASSERT_FALSE(home.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(home));
+    EXPECT_EQ(std::filesystem::path(home).filename().string().rfind(ScratchHomePrefix(getpid()), 0), 0u) << home;
+    ASSERT_NE(getenv("HOME"), nullptr);
+    EXPECT_EQ(std::string(getenv("HOME")), home);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        ASSERT_NE(getenv(name), nullptr) << name;
+        EXPECT_EQ(std::string(getenv(name)).rfind(home + "/", 0), 0u) << name;
+    }
+}
+
+// The id of a process that has ended.
+int EndedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(ScratchHome, FoldersOfEndedProcessesAreRemovedAtStart)
+{
+    ScratchFolder dir;
+    const int ended = EndedProcess();
+    ASSERT_GT(ended, 0);
+    const std::string stale = dir / (ScratchHomePrefix(ended) + "abc123");
+    const std::string running = dir / (ScratchHomePrefix(getpid()) + "abc123");
+    const std::string staleFile = dir / (ScratchHomePrefix(ended) + "file");
+    const std::string otherName = dir / "kalvor-test-home-abc123";
+    for (const std::string& folder : {stale, running, otherName})
+        std::filesystem::create_directories(folder + "/XDG_CONFIG_HOME/ZQR");
+    kalvortest::WriteFile(stale + "/XDG_CONFIG_HOME/ZQR/kalvor.ini", "[CONFIG]\n");
+    kalvortest::WriteFile(staleFile, "x");
+
+    kalvor_test::RemoveStaleScratchHomes(dir.Path());
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::is_directory(running + "/XDG_CONFIG_HOME/ZQR"));
+    EXPECT_TRUE(std::filesystem::is_directory(otherName));
+    EXPECT_EQ(kalvortest::ReadFile(staleFile), "x");
+}
+
+}  // namespace
