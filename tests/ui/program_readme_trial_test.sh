@@ -73,9 +73,10 @@ eval "$(xdotool getwindowgeometry --shell "$window")"   # WIDTH and HEIGHT
 # ---- the window's controls, placed as its template places them ----
 # The template (res/ZQR_Kalvor.dlg) gives every control in dialog units of a
 # 979 x 577 dialog; the window is that dialog at its scale.
+# The server hands clicks and keys to the program in the order they are made,
+# so a step needs no pause; what a step must see first is polled for.
 click_units() {   # x y (dialog units, the point to click)
   xdotool mousemove --window "$window" $(( $1 * WIDTH / 979 )) $(( $2 * HEIGHT / 577 )) click 1
-  sleep 0.3
 }
 keys() { xdotool key --clearmodifiers --delay 100 "$@"; }
 type_text() { xdotool type --clearmodifiers --delay 30 "$1"; }
@@ -98,19 +99,21 @@ set_pane() { click_units 783 300; }
 click_list_row() {   # index
   click_units 100 560   # below the rows: the list takes the focus
   keys Home
-  local column=$(( 100 * WIDTH / 979 )) range
-  sleep 0.3
+  column=$(( 100 * WIDTH / 979 ))
+  poll_until 20 "a selected row in the interface list" find_selected_row
+  set -- "$1" $range
+  local height=$(( $3 - $2 + 1 ))
+  xdotool mousemove --window "$window" "$column" $(( $2 + height * $1 + height / 2 )) click 1
+}
+# Sets range to the first and last line of the selected row, once drawn.
+find_selected_row() {
   range="$(xwd -silent -id "$window" | convert xwd:- -crop "80x${HEIGHT}+${column}+0" +repage -scale "1x${HEIGHT}!" -depth 8 txt:- |
     awk -F'[ ,:()]+' -v top=$(( 46 * HEIGHT / 577 )) '
       /^#/ || $2 < top || done { next }
       $5 - $3 > 60 { if (first == "") first = $2; last = $2; next }
       first != "" { done = 1 }
       END { print first, last }')"
-  set -- "$1" $range
-  [ -n "${3:-}" ] || fail "no selected row in the interface list"
-  local height=$(( $3 - $2 + 1 ))
-  xdotool mousemove --window "$window" "$column" $(( $2 + height * $1 + height / 2 )) click 1
-  sleep 0.3
+  [ -n "${range// /}" ]
 }
 
 sim_saw() { grep -q "$1" "$work/devsim.log"; }
