@@ -100,6 +100,43 @@ TEST_P(DisplayTextTest, ConversionsKeepOrRefuseTheWholeText)
     }
 }
 
+// A message longer than a pane takes shows its first bytes up to the limit,
+// ending on a whole character, and a line with the number of bytes left out;
+// whether it is text at all is still decided by the whole message.
+TEST_P(DisplayTextTest, LongMessagesShowTheirFirstPartAndWhatTheyLeaveOut)
+{
+    const size_t limit = kPaneTextLimit;
+    const std::string a(limit, 'a');
+    std::string lines;
+    while (lines.size() < limit + 10) lines += "line\n";
+    struct Case {
+        std::string text;
+        size_t shownBytes;   // of the text; npos: all of it up to its first NUL
+    } cases[] = {
+        {"ab\ncd", std::string::npos},
+        {a, std::string::npos},
+        {a + "b", limit},
+        {a.substr(1) + "\xC3\xA9xyz", limit - 1},            // a two-byte character across the limit
+        {a.substr(2) + "\xE4\xB8\xAD" "z", limit - 2},       // a three-byte one
+        {lines, limit},
+        {std::string("ab\0", 3) + a, std::string::npos},     // the message ends at its NUL
+    };
+    for (const Case& c : cases) {
+        const std::string upToNul = c.text.substr(0, c.text.find('\0'));
+        const std::string head = upToNul.substr(0, c.shownBytes);
+        const std::string tail = head.size() < upToNul.size() ? LeftOutLine(upToNul.size() - head.size()) : "";
+        EXPECT_EQ(Utf8ToPaneText(c.text.data(), c.text.size(), true).str(), PlainDisplayText(head) + tail)
+            << c.text.substr(0, 20);
+        EXPECT_EQ(Utf8ToPaneText(c.text.data(), c.text.size(), false).str(), Utf8ToAnsi(CString(head)).str() + tail)
+            << c.text.substr(0, 20);
+    }
+    // A byte that is not UTF-8 past the limit still makes the message no text.
+    const std::string broken = a + "b\xFF";
+    EXPECT_EQ(Utf8ToPaneText(broken.data(), broken.size(), true).str(), "");
+    EXPECT_EQ(LeftOutLine(12), "\r\n[... 12 more bytes not shown]");
+}
+
+
 // 0: the locale's character set (UTF-8 in the tests); 936: a double-byte code page.
 INSTANTIATE_TEST_SUITE_P(CodePages, DisplayTextTest, ::testing::Values(0u, 65001u, 936u));
 

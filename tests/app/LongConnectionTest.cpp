@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "CodePageConversions.h"
+#include "DisplayText.h"
 #include "LongConnectionFixture.h"
 
 using namespace kalvor;
@@ -153,7 +154,7 @@ TEST_F(LongConnectionDeviceTest, AnswerIsShownUpToItsFirstNulAndConvertedFromUtf
     ASSERT_TRUE(WaitForResponseEqual(Utf8ToAnsi(CString(utf8)).str()));
 }
 
-TEST_F(LongConnectionDeviceTest, AnswerOfTenMebibytesAndMoreIsHandledWhole)
+TEST_F(LongConnectionDeviceTest, AnswerOfTenMebibytesAndMoreIsHandledWholeAndShownInPart)
 {
     Connect();
     // A body of exactly the largest assembled size, its address at the very end.
@@ -163,9 +164,10 @@ TEST_F(LongConnectionDeviceTest, AnswerOfTenMebibytesAndMoreIsHandledWhole)
     const std::string answer = Answer(xml);
     ASSERT_GT(answer.size(), 0xA00000u);
     ASSERT_TRUE(sim->PushRaw(answer));
-    ASSERT_TRUE(WaitForResponse([&](const std::string& text) { return text.size() == answer.size(); },
-                                std::chrono::seconds(30)));
-    EXPECT_TRUE(view->GetText(IDC_EDIT_RESPONSE).str() == answer);
+    // The pane shows its first part and how much it leaves out; the address
+    // at its end is still found.
+    const std::string shown = answer.substr(0, kPaneTextLimit) + LeftOutLine(answer.size() - kPaneTextLimit);
+    ASSERT_TRUE(WaitForResponse([&](const std::string& text) { return text == shown; }, std::chrono::seconds(30)));
     EXPECT_EQ(Remembered(), "at-the-end");
 }
 

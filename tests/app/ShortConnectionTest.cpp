@@ -22,6 +22,7 @@
 #include "CodePage.h"
 #include "DeviceSimulator.h"
 #include "DialogFixture.h"
+#include "DisplayText.h"
 #include "Md5.h"
 #include "XmlDocument.h"
 
@@ -264,6 +265,51 @@ TEST_F(ShortConnectionTest, SnapshotIsShownAsOneLineOfBase64)
     EXPECT_EQ(Text(IDC_EDIT_RESPONSE), expected);
     EXPECT_EQ(Text(IDC_EDIT_RESPONSE).find_first_of("\r\n"), std::string::npos);
 }
+
+// A picture too long for the pane shows the Base64 of its first bytes, as
+// much as fills the pane, and how many bytes it leaves out.
+TEST_F(ShortConnectionTest, LargeSnapshotShowsTheBase64OfItsFirstPart)
+{
+    SimulatorOptions options;
+    options.snapshotBytes = 1000000;
+    StartDevice(AuthScheme::Basic, options);
+    Choose("Image", "GetSnapshot");
+    Send();
+    const std::string jpeg = DeviceSimulator::Jpeg(1000000);
+    const size_t head = kPaneTextLimit / 4 * 3;
+    std::string expected;
+    Base64EncodeToString(reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<int>(head), expected);
+    expected += LeftOutLine(jpeg.size() - head);
+    EXPECT_EQ(Text(IDC_EDIT_RESPONSE), expected);
+}
+
+// An answer longer than the pane takes shows its first part; its Set request,
+// as long as the answer, is not put into the editable Set pane (the pane says
+// so), and sending that pane is refused.
+TEST_F(ShortConnectionTest, LongAnswerIsShownInPartAndItsSetRequestIsNotPrepared)
+{
+    StartDevice(AuthScheme::Basic);
+    // The device is given a long value first, in a Set typed into the request pane.
+    Choose("Image", "GetImageConfig");
+    std::string body = sim->CurrentAnswer("GetImageConfig/1");
+    const std::string frequency = "<![CDATA[50HZ]]>";
+    const size_t at = body.find(frequency);
+    ASSERT_NE(at, std::string::npos);
+    body.replace(at, frequency.size(), "<![CDATA[" + std::string(kPaneTextLimit, 'H') + "]]>");
+    ASSERT_TRUE(view->Type(IDC_EDIT_REQUEST, CString("POST /SetImageConfig/1 HTTP/1.1\r\n\r\n" + body)));
+    Send();
+    const std::string answer = sim->CurrentAnswer("GetImageConfig/1");
+    ASSERT_GT(answer.size(), kPaneTextLimit) << Text(IDC_EDIT_RESPONSE);
+    const std::string shown = WithCrLf(answer.substr(0, kPaneTextLimit)) + LeftOutLine(answer.size() - kPaneTextLimit);
+
+    Choose("Image", "GetImageConfig");
+    Send();
+    EXPECT_EQ(Text(IDC_EDIT_RESPONSE), shown);
+    EXPECT_EQ(Text(IDC_EDIT_SET_REQUEST).rfind("[the Set request of ", 0), 0u) << Text(IDC_EDIT_SET_REQUEST);
+    ASSERT_TRUE(view->Click(IDC_BUTTON_SET_SEND));
+    EXPECT_EQ(Messages().back(), "Invalid request parameters!");
+}
+
 
 TEST_F(ShortConnectionTest, ClosedPortGivesTheFailureMessageAndAnErrorLine)
 {
