@@ -19,7 +19,7 @@ CString Utf8ToDisplayText(const char* text, size_t length);
 // A pane shows at most this many bytes of one message: the window lays a
 // line out on the user-interface thread at about 0.7 s a MiB, and a message
 // may be a single line of 64 MiB.
-constexpr size_t kPaneTextLimit = 256 * 1024;
+constexpr size_t kPaneTextLimit = 128 * 1024;
 
 // What a pane shows of a received message (UTF-8, read up to its first NUL):
 // Utf8ToAnsi of it, with breakLines also BreakLinesForDisplay; empty when the
