@@ -251,36 +251,25 @@ TEST_F(ShortConnectionTest, SetSendChangesTheDeviceAndRereadsTheGet)
     EXPECT_EQ(Text(IDC_EDIT_SET_RESPONSE).find('\r'), std::string::npos);
 }
 
+// A picture answer is shown as one line of Base64; of one too long for the
+// pane, the Base64 of as many first bytes as fill it, then how many bytes it
+// leaves out.
 TEST_F(ShortConnectionTest, SnapshotIsShownAsOneLineOfBase64)
 {
-    SimulatorOptions options;
-    options.snapshotBytes = 20000;
-    StartDevice(AuthScheme::Basic, options);
-    Choose("Image", "GetSnapshot");
-    Send();
-    std::string expected;
-    const std::string jpeg = DeviceSimulator::Jpeg(20000);
-    Base64EncodeToString(reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<int>(jpeg.size()),
-                         expected);
-    EXPECT_EQ(Text(IDC_EDIT_RESPONSE), expected);
-    EXPECT_EQ(Text(IDC_EDIT_RESPONSE).find_first_of("\r\n"), std::string::npos);
-}
-
-// A picture too long for the pane shows the Base64 of its first bytes, as
-// much as fills the pane, and how many bytes it leaves out.
-TEST_F(ShortConnectionTest, LargeSnapshotShowsTheBase64OfItsFirstPart)
-{
-    SimulatorOptions options;
-    options.snapshotBytes = 1000000;
-    StartDevice(AuthScheme::Basic, options);
-    Choose("Image", "GetSnapshot");
-    Send();
-    const std::string jpeg = DeviceSimulator::Jpeg(1000000);
-    const size_t head = kPaneTextLimit / 4 * 3;
-    std::string expected;
-    Base64EncodeToString(reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<int>(head), expected);
-    expected += LeftOutLine(jpeg.size() - head);
-    EXPECT_EQ(Text(IDC_EDIT_RESPONSE), expected);
+    for (size_t bytes : {size_t(20000), size_t(1000000)}) {
+        SimulatorOptions options;
+        options.snapshotBytes = bytes;
+        StartDevice(AuthScheme::Basic, options);
+        Choose("Image", "GetSnapshot");
+        Send();
+        const std::string jpeg = DeviceSimulator::Jpeg(bytes);
+        const size_t shownBytes = std::min(jpeg.size(), kPaneTextLimit / 4 * 3);
+        std::string expected;
+        Base64EncodeToString(reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<int>(shownBytes),
+                             expected);
+        if (shownBytes < jpeg.size()) expected += LeftOutLine(jpeg.size() - shownBytes);
+        EXPECT_EQ(Text(IDC_EDIT_RESPONSE), expected) << bytes;
+    }
 }
 
 // An answer longer than the pane takes shows its first part; its Set request,

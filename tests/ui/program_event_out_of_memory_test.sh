@@ -19,25 +19,10 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "out-of-memory test: no display; run it under xvfb-run" >&2
   exit 1
 fi
-work="$(mktemp -d)"
-wm_pid=""
-app_pid=""
-sim_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "out-of-memory test: $*" >&2
-  [ -f "$work/kalvor.log" ] && cat "$work/kalvor.log" >&2
-  [ -f "$work/config/ZQR/kalvor.log" ] && cat "$work/config/ZQR/kalvor.log" >&2
-  exit 1
-}
 # shellcheck source=program_test_lib.sh
 . "$(dirname "$0")/program_test_lib.sh"
+program_test_setup "out-of-memory test"
+fail() { program_test_fail "$@"; }
 
 # The program saves pictures beside its executable: run a copy in the work folder.
 mkdir -p "$work/bin" "$work/config/ZQR"

@@ -115,3 +115,28 @@ wait_for_exit() {
     sleep 0.1
   done
 }
+
+# For a test that sources this first: makes the scratch folder $work, and on
+# exit ends the program, the simulator and the window manager it started and
+# removes the folder. program_test_fail prints its words, with the program's
+# output and log, and exits 1.
+program_test_setup() {
+  program_test_name="$1"
+  work="$(mktemp -d)"
+  wm_pid=""
+  app_pid=""
+  sim_pid=""
+  trap program_test_cleanup EXIT
+}
+program_test_cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  rm -rf "$work"
+}
+program_test_fail() {
+  echo "$program_test_name: $*" >&2
+  [ -f "$work/kalvor.log" ] && cat "$work/kalvor.log" >&2
+  [ -f "$work/config/ZQR/kalvor.log" ] && cat "$work/config/ZQR/kalvor.log" >&2
+  exit 1
+}
