@@ -73,15 +73,23 @@ CString AnswerPaneText(const std::string& answer)
     }
 }
 
+// The Set request is made from the whole answer on the user-interface thread,
+// at about 50 ms a MiB; from a longer answer than this it is not made.
+constexpr size_t kSetSourceLimit = 8 * kPaneTextLimit;
+
 // The Set request pane can be edited, so it takes a Set request whole or not
-// at all: one too long for the window to lay out in time is not shown (and
-// so cannot be sent), and the pane says why.
+// at all. Without one it says why, and its Send is refused.
+CString NoSetRequestText(const char* what, size_t bytes)
+{
+    KALVOR_LOG(kalvor::LOG_WARNING, "no Set request: %s of %zu bytes is too long", what, bytes);
+    return CString(std::string("[no Set request: ") + what + " of " + std::to_string(bytes) + " bytes is too long]");
+}
+
+// A Set request too long for the window to lay out in time is not shown.
 CString SetRequestPaneText(std::string request)
 {
     if (request.size() <= kPaneTextLimit) return CString(std::move(request));
-    KALVOR_LOG(kalvor::LOG_WARNING, "a Set request of %zu bytes is too long for its pane", request.size());
-    return CString("[the Set request of " + std::to_string(request.size()) +
-                   " bytes is too long for this pane; it was not prepared]");
+    return NoSetRequestText("the Set request", request.size());
 }
 
 }  // namespace
@@ -225,6 +233,10 @@ void CZQR_KalvorDlg::ShortConnectSend()
     view.Enable(IDC_BUTTON_SET_SEND, true);
     setUri = currentInterface;
     setUri.Replace(baseInterface, setInterface);
+    if (answer.size() > kSetSourceLimit) {
+        view.SetText(IDC_EDIT_SET_REQUEST, NoSetRequestText("the answer", answer.size()));
+        return;
+    }
 
     // The Set body: the answer's elements and data under a fresh declaration,
     // made from the whole answer as the pane would show it without a limit.

@@ -272,33 +272,40 @@ TEST_F(ShortConnectionTest, SnapshotIsShownAsOneLineOfBase64)
     }
 }
 
-// An answer longer than the pane takes shows its first part; its Set request,
-// as long as the answer, is not put into the editable Set pane (the pane says
-// so), and sending that pane is refused.
+// An answer longer than the pane takes shows its first part. Its Set request,
+// as long as the answer, is not put into the editable Set pane; from an answer
+// longer than 1 MiB none is made at all. The Set pane says which, and sending
+// it is refused.
 TEST_F(ShortConnectionTest, LongAnswerIsShownInPartAndItsSetRequestIsNotPrepared)
 {
     StartDevice(AuthScheme::Basic);
-    // The device is given a long value first, in a Set typed into the request pane.
-    Choose("Image", "GetImageConfig");
-    std::string body = sim->CurrentAnswer("GetImageConfig/1");
-    const std::string frequency = "<![CDATA[50HZ]]>";
-    const size_t at = body.find(frequency);
-    ASSERT_NE(at, std::string::npos);
-    body.replace(at, frequency.size(), "<![CDATA[" + std::string(kPaneTextLimit, 'H') + "]]>");
-    ASSERT_TRUE(view->Type(IDC_EDIT_REQUEST, CString("POST /SetImageConfig/1 HTTP/1.1\r\n\r\n" + body)));
-    Send();
-    const std::string answer = sim->CurrentAnswer("GetImageConfig/1");
-    ASSERT_GT(answer.size(), kPaneTextLimit) << Text(IDC_EDIT_RESPONSE);
-    const std::string shown = WithCrLf(answer.substr(0, kPaneTextLimit)) + LeftOutLine(answer.size() - kPaneTextLimit);
+    const struct {
+        size_t valueBytes;
+        const char* setPane;
+    } cases[] = {{kPaneTextLimit, "[no Set request: the Set request of "},
+                 {size_t(1) << 20, "[no Set request: the answer of "}};
+    for (const auto& c : cases) {
+        // The device is given a long value first, in a Set typed into the request pane.
+        Choose("Image", "GetImageConfig");
+        std::string body = sim->CurrentAnswer("GetImageConfig/1");
+        const size_t at = body.find("<frequency");
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = body.find("</frequency>", at);
+        body.replace(at, end - at, "<frequency><![CDATA[" + std::string(c.valueBytes, 'H') + "]]>");
+        ASSERT_TRUE(view->Type(IDC_EDIT_REQUEST, CString("POST /SetImageConfig/1 HTTP/1.1\r\n\r\n" + body)));
+        Send();
+        const std::string answer = sim->CurrentAnswer("GetImageConfig/1");
+        ASSERT_GT(answer.size(), c.valueBytes) << Text(IDC_EDIT_RESPONSE);
 
-    Choose("Image", "GetImageConfig");
-    Send();
-    EXPECT_EQ(Text(IDC_EDIT_RESPONSE), shown);
-    EXPECT_EQ(Text(IDC_EDIT_SET_REQUEST).rfind("[the Set request of ", 0), 0u) << Text(IDC_EDIT_SET_REQUEST);
-    ASSERT_TRUE(view->Click(IDC_BUTTON_SET_SEND));
-    EXPECT_EQ(Messages().back(), "Invalid request parameters!");
+        Choose("Image", "GetImageConfig");
+        Send();
+        EXPECT_EQ(Text(IDC_EDIT_RESPONSE),
+                  WithCrLf(answer.substr(0, kPaneTextLimit)) + LeftOutLine(answer.size() - kPaneTextLimit));
+        EXPECT_EQ(Text(IDC_EDIT_SET_REQUEST).rfind(c.setPane, 0), 0u) << Text(IDC_EDIT_SET_REQUEST);
+        ASSERT_TRUE(view->Click(IDC_BUTTON_SET_SEND));
+        EXPECT_EQ(Messages().back(), "Invalid request parameters!");
+    }
 }
-
 
 TEST_F(ShortConnectionTest, ClosedPortGivesTheFailureMessageAndAnErrorLine)
 {
