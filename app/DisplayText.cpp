@@ -87,15 +87,15 @@ CString Utf8ToPaneForm(const char* text, size_t length, bool breakLines)
 
 }  // namespace
 
-CString Utf8ToPaneText(const char* text, size_t length, bool breakLines)
+CString Utf8ToPaneText(const char* text, size_t length, bool breakLines, size_t limit)
 {
     if (!text) return CString();
     const char* nul = static_cast<const char*>(memchr(text, '\0', length));
     if (nul) length = static_cast<size_t>(nul - text);
-    if (length <= kPaneTextLimit) return Utf8ToPaneForm(text, length, breakLines);
+    if (length <= limit) return Utf8ToPaneForm(text, length, breakLines);
     // Whether a message is text at all is decided by all of it, as for a short one.
     if (!IsValidUtf8(text, length)) return CString();
-    const size_t head = Utf8HeadLength(text, length, kPaneTextLimit);
+    const size_t head = Utf8HeadLength(text, length, limit);
     CString shown = Utf8ToPaneForm(text, head, breakLines);
     shown.str() += LeftOutLine(length - head);
     return shown;

@@ -23,10 +23,10 @@ constexpr size_t kPaneTextLimit = 128 * 1024;
 
 // What a pane shows of a received message (UTF-8, read up to its first NUL):
 // Utf8ToAnsi of it, with breakLines also BreakLinesForDisplay; empty when the
-// whole message is not valid UTF-8. Of a message longer than kPaneTextLimit
-// only the first bytes up to that limit are converted (ending on a whole
+// whole message is not valid UTF-8. Of a message longer than the limit only
+// its first bytes up to the limit are converted (ending on a whole
 // character), followed by the line of LeftOutLine.
-CString Utf8ToPaneText(const char* text, size_t length, bool breakLines);
+CString Utf8ToPaneText(const char* text, size_t length, bool breakLines, size_t limit = kPaneTextLimit);
 
 // The line that ends a pane showing only the first part of a message.
 std::string LeftOutLine(size_t leftOutBytes);

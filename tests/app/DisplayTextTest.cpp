@@ -100,6 +100,42 @@ TEST_P(DisplayTextTest, ConversionsKeepOrRefuseTheWholeText)
     }
 }
 
+// Whole characters from the start while they fit the limit (of valid UTF-8).
+size_t PlainHeadLength(const std::string& text, size_t limit)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (i + n > limit) break;
+        i += n;
+    }
+    return i;
+}
+
+TEST_P(DisplayTextTest, RandomTextsCutAtAnyLimitAsThePlainDefinitionSays)
+{
+    std::mt19937 rng(777 + GetParam());
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = RandomText(rng, round % 2 == 0);
+        const std::string upToNul = text.substr(0, text.find('\0'));
+        const size_t limit = rng() % (upToNul.size() + 2);
+        std::string withBreaks, asReceived;
+        if (upToNul.size() <= limit) {
+            withBreaks = PlainDisplayText(upToNul);
+            asReceived = Utf8ToAnsi(CString(upToNul)).str();
+        } else if (PlainIsUtf8(upToNul)) {
+            const size_t head = PlainHeadLength(upToNul, limit);
+            const std::string leftOut = LeftOutLine(upToNul.size() - head);
+            withBreaks = PlainDisplayText(upToNul.substr(0, head)) + leftOut;
+            asReceived = Utf8ToAnsi(CString(upToNul.substr(0, head))).str() + leftOut;
+        }
+        ASSERT_EQ(Utf8ToPaneText(text.data(), text.size(), true, limit).str(), withBreaks) << "round " << round;
+        ASSERT_EQ(Utf8ToPaneText(text.data(), text.size(), false, limit).str(), asReceived) << "round " << round;
+    }
+}
+
+
 // A message longer than a pane takes shows its first bytes up to the limit,
 // ending on a whole character, and a line with the number of bytes left out;
 // whether it is text at all is still decided by the whole message.
