@@ -40,6 +40,8 @@ constexpr int kSendTimeoutMs = 10000;
 // How long the receiver waits for bytes before it looks at the connection's
 // flag again; data ends the wait at once, and so does shutting the socket down.
 constexpr int kReadableWaitMs = 100;
+// What the response pane shows when the receiver had to give the connection up.
+const char kNoMemoryToReceiveText[] = "[connection given up: not enough memory to receive a message]";
 
 CString Message(int chinese, const char* english, const char* chineseUtf8)
 {
@@ -305,7 +307,16 @@ void CZQR_KalvorDlg::recvProc()
     HttpMessageSplitter splitter;
 
     while (connected) {
-        bool ok = GetAcceptHttp(splitter);
+        bool ok = false;
+        try {
+            ok = GetAcceptHttp(splitter);
+        } catch (const std::bad_alloc&) {
+            // The bytes that arrive cannot be held: the connection is given
+            // up as after a receive error, not the program.
+            KALVOR_LOG(LOG_ERROR, "not enough memory to receive a message; the connection is given up");
+            view.PostText(IDC_EDIT_RESPONSE, kNoMemoryToReceiveText);
+            break;
+        }
         if (!ok && !splitter.HasMessages()) break;
 
         // Every queued message is handled now; after a close by the

@@ -2,11 +2,9 @@
 // shows a short note instead, and the program goes on.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
+#include "AddressSpaceLimit.h"
 #include "DisplayText.h"
 #include "WxDialogView.h"
 #include "resource.h"
@@ -14,39 +12,9 @@
 namespace kalvor {
 namespace {
 
-// The address space the process uses now, in bytes (0 when unknown).
-size_t AddressSpaceInUse()
-{
-    unsigned long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
-// Limits the address space to what is in use plus some room while it lives.
-class AddressSpaceLimit {
-public:
-    explicit AddressSpaceLimit(size_t room)
-    {
-        getrlimit(RLIMIT_AS, &saved);
-        rlimit tight = saved;
-        tight.rlim_cur = AddressSpaceInUse() + room;
-        applied = setrlimit(RLIMIT_AS, &tight) == 0;
-    }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved); }
-    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-    bool applied = false;
-
-private:
-    rlimit saved {};
-};
-
 TEST(PaneOutOfMemoryTest, ATextWithoutMemoryToShowItShowsANoteInstead)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef KALVOR_TEST_SANITIZED
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
 #endif
     WxDialogView view;
