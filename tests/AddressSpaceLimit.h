@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -46,3 +49,24 @@ public:
 private:
     rlimit saved {};
 };
+
+// Runs check in a child process (a death test runs the calling test again in
+// a fresh process) whose threads share one allocator arena: a thread's arena
+// of its own grows inside address space reserved before a limit, which the
+// limit then does not bind. check returns 0 when all went as it should, else
+// the number of the step that did not; cleanUp runs in the child afterwards
+// (it ends without the test's own tear-down).
+template <typename Check, typename CleanUp>
+void ExpectInChildWithOneArena(Check check, CleanUp cleanUp)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("MALLOC_ARENA_MAX", "1", 1);
+    EXPECT_EXIT(
+        {
+            const int failedStep = check();
+            cleanUp();
+            std::exit(failedStep);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv("MALLOC_ARENA_MAX");
+}

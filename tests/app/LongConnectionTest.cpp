@@ -207,25 +207,13 @@ TEST_F(LongConnectionDeviceTest, AnswerOfTenMebibytesAndMoreIsHandledWholeAndSho
 
 // A message the receiver finds no memory to hold gives the connection up, as a
 // receive error does, and says so in the pane; the program goes on and opens
-// the connection again. It runs in a child process (a death test runs this
-// test again in a fresh process) whose allocator keeps one arena for all
-// threads: an arena of its own lets a thread grow inside address space it
-// reserved before the limit, which the limit then does not bind.
+// the connection again.
 TEST_F(LongConnectionDeviceTest, MessageWithoutMemoryToHoldItGivesTheConnectionUp)
 {
 #ifdef KALVOR_TEST_SANITIZED
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
 #endif
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    setenv("MALLOC_ARENA_MAX", "1", 1);
-    EXPECT_EXIT(
-        {
-            const int failedStep = ReceiveWithoutMemoryToHoldIt();
-            TearDown();
-            std::exit(failedStep);
-        },
-        ::testing::ExitedWithCode(0), "");
-    unsetenv("MALLOC_ARENA_MAX");
+    ExpectInChildWithOneArena([this] { return ReceiveWithoutMemoryToHoldIt(); }, [this] { TearDown(); });
 }
 
 TEST_F(LongConnectionDeviceTest, MessagesWithAnotherHeadAreDropped)

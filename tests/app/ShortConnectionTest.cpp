@@ -19,6 +19,7 @@
 
 #include <curl/curl.h>
 
+#include "AddressSpaceLimit.h"
 #include "CodePage.h"
 #include "DeviceSimulator.h"
 #include "DialogFixture.h"
@@ -136,6 +137,57 @@ protected:
             EXPECT_FALSE(view->IsEnabled(id)) << id;
         EXPECT_EQ(Text(IDC_BUTTON_CHANGEUSER), "Change IP/username/password");
         EXPECT_EQ(Text(IDC_BUTTON_CHANGEPORT), "Change Port");
+    }
+
+    // Sends a request whose 60 MiB answer arrives while the address space has
+    // 16 MiB of room; true when it failed as a request does.
+    bool SendWhileTheAnswerFindsNoMemory()
+    {
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 1) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return false;
+        const size_t bodyBytes = size_t(60) << 20;
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bodyBytes) + "\r\n\r\n" + std::string(bodyBytes, 'x');
+        std::atomic<int> client{-1};
+        std::thread server([&] {
+            client = accept(listener, nullptr, nullptr);
+            if (client < 0) return;
+            char request[4096];
+            recv(client, request, sizeof(request), 0);   // the request's head; its content is not needed
+            for (size_t sent = 0; sent < answer.size();) {
+                const ssize_t n = send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+        });
+        PointAt(std::to_string(ntohs(address.sin_port)), kPassword);
+        Choose("System", "GetDeviceInfo");
+        bool escaped = false;   // an exception out of the handler would end the program
+        {
+            AddressSpaceLimit limit(size_t(16) << 20);
+            try {
+                if (limit.applied) Send();
+            } catch (...) {
+                escaped = true;
+            }
+        }
+        shutdown(listener, SHUT_RDWR);   // ends a server never reached
+        if (client >= 0) shutdown(client, SHUT_RDWR);   // and one still writing
+        server.join();
+        if (client >= 0) close(client);
+        close(listener);
+        if (escaped) return false;
+        const std::string log = kalvor_test::ReadWholeFile(kalvor_test::UserSettingsFolder() + "/" +
+                                                           kalvor_test::ExecutableBaseName() + ".log");
+        return Messages() == std::vector<CString>{kSendFailed} && Text(IDC_EDIT_RESPONSE).empty() &&
+               log.find("not enough memory for an answer") != std::string::npos &&
+               log.find("request failed  " + std::to_string(CURLE_WRITE_ERROR)) != std::string::npos;
     }
 
     std::unique_ptr<DeviceSimulator> sim;
@@ -405,6 +457,17 @@ TEST_F(ShortConnectionTest, DefaultLimitsAreTenAndSixtySeconds)
 {
     EXPECT_EQ(dlg->connectTimeoutSeconds, 10);
     EXPECT_EQ(dlg->stallTimeoutSeconds, 60);
+}
+
+// An answer that finds no memory to be held ends its request as a failed one
+// (the send-failure message and an error line), not the program. A small
+// server of the test's own sends the answer from a buffer made before the limit.
+TEST_F(ShortConnectionTest, AnswerWithoutMemoryToHoldItFailsTheRequest)
+{
+#ifdef KALVOR_TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+    ExpectInChildWithOneArena([this] { return SendWhileTheAnswerFindsNoMemory() ? 0 : 1; }, [this] { TearDown(); });
 }
 
 // The short-port text is read like atoi: leading blanks and zeros, digits up
