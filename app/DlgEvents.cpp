@@ -12,6 +12,7 @@
 #include "Base64Blocks.h"
 #include "Log.h"
 #include "Paths.h"
+#include "ParseMemory.h"
 #include "XmlDocument.h"
 
 std::atomic<int> g_picIndex{1};
@@ -81,6 +82,10 @@ private:
 void CZQR_KalvorDlg::HandleEventXml(const char* xml, int length)
 {
     CXmlDocument doc(xml, length);
+    if (ParseRanOutOfMemory(doc)) {
+        KALVOR_LOG(kalvor::LOG_ERROR, "not enough memory to parse an event of %d bytes", length);
+        return;
+    }
     if (!doc.FindElement("config")) return;
     doc.EnterElement();
 

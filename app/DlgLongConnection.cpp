@@ -40,6 +40,8 @@ constexpr int kSendTimeoutMs = 10000;
 // How long the receiver waits for bytes before it looks at the connection's
 // flag again; data ends the wait at once, and so does shutting the socket down.
 constexpr int kReadableWaitMs = 100;
+// What the response pane shows when the receiver had to give the connection up.
+const char kNoMemoryToReceiveText[] = "[connection given up: not enough memory to receive a message]";
 
 CString Message(int chinese, const char* english, const char* chineseUtf8)
 {
@@ -269,8 +271,7 @@ void CZQR_KalvorDlg::HandleReceivedMessage(MessageBuffer& message)
     if (textLength >= 4 && std::memcmp(text, "POST", 4) == 0) {
         KALVOR_LOG(LOG_TRACE, "recv data:\n%s", text);
         long long announced = AnnouncedLength(text);
-        // ToDisplayText straight from the message's bytes, without a copy first.
-        view.PostText(IDC_EDIT_RESPONSE, Utf8ToDisplayText(text, textLength));
+        view.PostText(IDC_EDIT_RESPONSE, PaneTextOrMemoryNote(text, textLength, true));
         if (char* xml = std::strstr(text, "<?xml")) {
             // The announced length counts from "<?xml"; it is cut to
             // the bytes the message holds from there.
@@ -293,7 +294,7 @@ void CZQR_KalvorDlg::HandleReceivedMessage(MessageBuffer& message)
             std::lock_guard<std::mutex> lock(addressLock);
             rememberedAddress = std::move(address);
         }
-        view.PostText(IDC_EDIT_RESPONSE, Utf8ToAnsi(CString(text, static_cast<int>(textLength))));
+        view.PostText(IDC_EDIT_RESPONSE, PaneTextOrMemoryNote(text, textLength, false));
     } else {
         KALVOR_LOG(LOG_WARNING, "invalid message head: %s",
                    CString(text, static_cast<int>(textLength < 4 ? textLength : 4)).GetString());
@@ -306,13 +307,27 @@ void CZQR_KalvorDlg::recvProc()
     HttpMessageSplitter splitter;
 
     while (connected) {
-        bool ok = GetAcceptHttp(splitter);
+        bool ok = false;
+        try {
+            ok = GetAcceptHttp(splitter);
+        } catch (const std::bad_alloc&) {
+            // The bytes that arrive cannot be held: the connection is given
+            // up as after a receive error, not the program.
+            KALVOR_LOG(LOG_ERROR, "not enough memory to receive a message; the connection is given up");
+            view.PostText(IDC_EDIT_RESPONSE, kNoMemoryToReceiveText);
+            break;
+        }
         if (!ok && !splitter.HasMessages()) break;
 
         // Every queued message is handled now; after a close by the
         // user-interface thread only the one in hand is.
         while (MessageBuffer* message = splitter.PopMessage()) {
-            HandleReceivedMessage(*message);
+            try {
+                HandleReceivedMessage(*message);
+            } catch (const std::bad_alloc&) {
+                // Whichever step found no memory, it costs this message, not the program.
+                KALVOR_LOG(LOG_ERROR, "not enough memory to handle a message of %d bytes", message->length);
+            }
             HttpMessageSplitter::ReleaseMessage(message);
             if (!connected) break;
         }

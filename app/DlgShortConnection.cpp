@@ -3,6 +3,7 @@
 // prepared from the answer (SetRequestBuilder.cpp).
 #include "ZQR_KalvorDlg.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "DisplayText.h"
 #include "Log.h"
 #include "Md5.h"
+#include "ParseMemory.h"
 #include "SetRequestBuilder.h"
 #include "XmlDocument.h"
 
@@ -52,11 +54,58 @@ void EnsureCurlInitialised()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The response pane's text for an answer: the answer as text up to its first
+// NUL or, when that gives no text (a picture), all of it as one line of
+// Base64; of a very large answer its first part (see Utf8ToPaneText).
+CString AnswerPaneText(const std::string& answer)
+{
+    CString shown = PaneTextOrMemoryNote(answer.c_str(), answer.size(), true);
+    if (!shown.IsEmpty()) return shown;
+    try {
+        const size_t head = std::min(answer.size(), kPaneTextLimit / 4 * 3);
+        Base64EncodeToString(reinterpret_cast<const unsigned char*>(answer.data()), static_cast<int>(head),
+                             shown.str());
+        if (head < answer.size()) shown.str() += LeftOutLine(answer.size() - head);
+        return shown;
+    } catch (const std::bad_alloc&) {
+        KALVOR_LOG(kalvor::LOG_ERROR, "not enough memory to show an answer of %zu bytes", answer.size());
+        return NotEnoughMemoryText(answer.size());
+    }
+}
+
+// The Set request is made from the whole answer on the user-interface thread,
+// at about 50 ms a MiB; from a longer answer than this it is not made.
+constexpr size_t kSetSourceLimit = 8 * kPaneTextLimit;
+
+// The Set request pane can be edited, so it takes a Set request whole or not
+// at all. Without one it says why, and its Send is refused.
+CString NoSetRequestText(const char* what, size_t bytes)
+{
+    KALVOR_LOG(kalvor::LOG_WARNING, "no Set request: %s of %zu bytes is too long", what, bytes);
+    return CString(std::string("[no Set request: ") + what + " of " + std::to_string(bytes) + " bytes is too long]");
+}
+
+// A Set request too long for the window to lay out in time is not shown.
+CString SetRequestPaneText(std::string request)
+{
+    if (request.size() <= kPaneTextLimit) return CString(std::move(request));
+    return NoSetRequestText("the Set request", request.size());
+}
+
 }  // namespace
 
 size_t CurlWriteCallback(const char* data, size_t size, size_t count, std::string* answer)
 {
-    if (data && answer) answer->append(data, size * count);
+    if (data && answer) {
+        try {
+            answer->append(data, size * count);
+        } catch (const std::bad_alloc&) {
+            // An answer too large for the memory left ends its transfer (libcurl
+            // reports a write error), not the program.
+            KALVOR_LOG(kalvor::LOG_ERROR, "not enough memory for an answer of more than %zu bytes", answer->size());
+            return 0;
+        }
+    }
     return size * count;
 }
 
@@ -168,13 +217,7 @@ void CZQR_KalvorDlg::ShortConnectSend()
         return;
     }
 
-    // Text up to the first NUL; an answer that gives no text (a picture) is
-    // shown as one line of Base64.
-    CString shown = ToDisplayText(CString(answer.c_str()));
-    if (shown.IsEmpty())
-        Base64EncodeToString(reinterpret_cast<const unsigned char*>(answer.data()), static_cast<int>(answer.size()),
-                             shown.str());
-    view.SetText(IDC_EDIT_RESPONSE, shown);
+    view.SetText(IDC_EDIT_RESPONSE, AnswerPaneText(answer));
 
     // The first catalogue entry whose name begins the path decides the Set twin.
     for (const API_INTERFACE& entry : catalogue) {
@@ -190,15 +233,27 @@ void CZQR_KalvorDlg::ShortConnectSend()
     view.Enable(IDC_BUTTON_SET_SEND, true);
     setUri = currentInterface;
     setUri.Replace(baseInterface, setInterface);
+    if (answer.size() > kSetSourceLimit) {
+        view.SetText(IDC_EDIT_SET_REQUEST, NoSetRequestText("the answer", answer.size()));
+        return;
+    }
 
-    // The Set body: the answer's elements and data under a fresh declaration.
+    // The Set body: the answer's elements and data under a fresh declaration,
+    // made from the whole answer as the pane would show it without a limit.
     // An answer too large for the memory left gets no Set request.
     try {
+        CString shown = ToDisplayText(CString(answer.c_str()));
+        if (shown.IsEmpty())
+            Base64EncodeToString(reinterpret_cast<const unsigned char*>(answer.data()),
+                                 static_cast<int>(answer.size()), shown.str());
         CXmlDocument source(shown.GetString(), shown.GetLength());
+        if (ParseRanOutOfMemory(source))
+            KALVOR_LOG(kalvor::LOG_ERROR, "not enough memory to parse the answer of %s", currentInterface.GetString());
         CXmlDocument target(kSetBodyDeclaration, -1);
         CopyXmlTree(&source, &target);
-        view.SetText(IDC_EDIT_SET_REQUEST, CString(BuildSetRequestText(setUri.str(), authorizationLine.str(),
-                                                                       host.str(), target.GetDocumentText())));
+        view.SetText(IDC_EDIT_SET_REQUEST, SetRequestPaneText(BuildSetRequestText(
+                                               setUri.str(), authorizationLine.str(), host.str(),
+                                               target.GetDocumentText())));
     } catch (const std::bad_alloc&) {
         KALVOR_LOG(kalvor::LOG_ERROR, "not enough memory for the Set request of %s", currentInterface.GetString());
     }
@@ -225,10 +280,10 @@ void CZQR_KalvorDlg::SendSetRequest()
         view.MessageBox(kSendFailedMessage);
         return;
     }
-    view.SetText(IDC_EDIT_SET_RESPONSE, Utf8ToAnsi(CString(std::move(answer))));
+    view.SetText(IDC_EDIT_SET_RESPONSE, PaneTextOrMemoryNote(answer.data(), answer.size(), false));
 
     // Read the Get interface again so that the response pane shows the new state.
     std::string fresh;
     if (httpPost(currentInterface.str(), entryBody.str(), fresh))
-        view.SetText(IDC_EDIT_RESPONSE, ToDisplayText(CString(std::move(fresh))));
+        view.SetText(IDC_EDIT_RESPONSE, PaneTextOrMemoryNote(fresh.data(), fresh.size(), true));
 }

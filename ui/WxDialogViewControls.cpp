@@ -2,6 +2,8 @@
 // view, edits and the modal helpers, each on the native control of an id.
 #include "WxDialogView.h"
 
+#include <new>
+
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
@@ -12,6 +14,8 @@
 #include <wx/timer.h>
 
 #include "AnsiWxText.h"
+#include "DisplayText.h"
+#include "Log.h"
 
 namespace kalvor {
 
@@ -49,12 +53,20 @@ void WxDialogView::ShowText(int id, const CString& text)
     wxWindow* control = Control(id);
     if (!control) return;
     if (wxTextCtrl* edit = dynamic_cast<wxTextCtrl*>(control)) {
-        wxString value = AnsiToWx(text);
-        // Answers shown with every line feed preceded by a carriage return
-        // hold CR CR LF where the device sent CR LF; a read-only pane shows
-        // that as one line break, as the native edit control does, instead
-        // of the toolkit's two.
-        if (edit->IsMultiLine() && !edit->IsEditable()) value.Replace("\r\r\n", "\r\n");
+        wxString value;
+        try {
+            value = AnsiToWx(text);
+            // Answers shown with every line feed preceded by a carriage return
+            // hold CR CR LF where the device sent CR LF; a read-only pane shows
+            // that as one line break, as the native edit control does, instead
+            // of the toolkit's two.
+            if (edit->IsMultiLine() && !edit->IsEditable()) value.Replace("\r\r\n", "\r\n");
+        } catch (const std::bad_alloc&) {
+            // A text too large for the memory left costs that text, not the program.
+            const size_t bytes = static_cast<size_t>(text.GetLength());
+            KALVOR_LOG(LOG_ERROR, "not enough memory to show a text of %zu bytes in control %d", bytes, id);
+            value = AnsiToWx(NotEnoughMemoryText(bytes));
+        }
         m_settingText = true;
         edit->ChangeValue(value);
         m_settingText = false;

@@ -100,6 +100,79 @@ TEST_P(DisplayTextTest, ConversionsKeepOrRefuseTheWholeText)
     }
 }
 
+// Whole characters from the start while they fit the limit (of valid UTF-8).
+size_t PlainHeadLength(const std::string& text, size_t limit)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (i + n > limit) break;
+        i += n;
+    }
+    return i;
+}
+
+TEST_P(DisplayTextTest, RandomTextsCutAtAnyLimitAsThePlainDefinitionSays)
+{
+    std::mt19937 rng(777 + GetParam());
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = RandomText(rng, round % 2 == 0);
+        const std::string upToNul = text.substr(0, text.find('\0'));
+        const size_t limit = rng() % (upToNul.size() + 2);
+        std::string withBreaks, asReceived;
+        if (upToNul.size() <= limit) {
+            withBreaks = PlainDisplayText(upToNul);
+            asReceived = Utf8ToAnsi(CString(upToNul)).str();
+        } else if (PlainIsUtf8(upToNul)) {
+            const size_t head = PlainHeadLength(upToNul, limit);
+            const std::string leftOut = LeftOutLine(upToNul.size() - head);
+            withBreaks = PlainDisplayText(upToNul.substr(0, head)) + leftOut;
+            asReceived = Utf8ToAnsi(CString(upToNul.substr(0, head))).str() + leftOut;
+        }
+        ASSERT_EQ(Utf8ToPaneText(text.data(), text.size(), true, limit).str(), withBreaks) << "round " << round;
+        ASSERT_EQ(Utf8ToPaneText(text.data(), text.size(), false, limit).str(), asReceived) << "round " << round;
+    }
+}
+
+
+// A message longer than a pane takes shows its first bytes up to the limit,
+// ending on a whole character, and a line with the number of bytes left out;
+// whether it is text at all is still decided by the whole message.
+TEST_P(DisplayTextTest, LongMessagesShowTheirFirstPartAndWhatTheyLeaveOut)
+{
+    const size_t limit = kPaneTextLimit;
+    const std::string a(limit, 'a');
+    std::string lines;
+    while (lines.size() < limit + 10) lines += "line\n";
+    struct Case {
+        std::string text;
+        size_t shownBytes;   // of the text; npos: all of it up to its first NUL
+    } cases[] = {
+        {"ab\ncd", std::string::npos},
+        {a, std::string::npos},
+        {a + "b", limit},
+        {a.substr(1) + "\xC3\xA9xyz", limit - 1},            // a two-byte character across the limit
+        {a.substr(2) + "\xE4\xB8\xAD" "z", limit - 2},       // a three-byte one
+        {lines, limit},
+        {std::string("ab\0", 3) + a, std::string::npos},     // the message ends at its NUL
+    };
+    for (const Case& c : cases) {
+        const std::string upToNul = c.text.substr(0, c.text.find('\0'));
+        const std::string head = upToNul.substr(0, c.shownBytes);
+        const std::string tail = head.size() < upToNul.size() ? LeftOutLine(upToNul.size() - head.size()) : "";
+        EXPECT_EQ(Utf8ToPaneText(c.text.data(), c.text.size(), true).str(), PlainDisplayText(head) + tail)
+            << c.text.substr(0, 20);
+        EXPECT_EQ(Utf8ToPaneText(c.text.data(), c.text.size(), false).str(), Utf8ToAnsi(CString(head)).str() + tail)
+            << c.text.substr(0, 20);
+    }
+    // A byte that is not UTF-8 past the limit still makes the message no text.
+    const std::string broken = a + "b\xFF";
+    EXPECT_EQ(Utf8ToPaneText(broken.data(), broken.size(), true).str(), "");
+    EXPECT_EQ(LeftOutLine(12), "\r\n[... 12 more bytes not shown]");
+}
+
+
 // 0: the locale's character set (UTF-8 in the tests); 936: a double-byte code page.
 INSTANTIATE_TEST_SUITE_P(CodePages, DisplayTextTest, ::testing::Values(0u, 65001u, 936u));
 

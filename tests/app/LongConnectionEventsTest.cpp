@@ -5,6 +5,8 @@
 
 #include <random>
 
+#include "DisplayText.h"
+
 using namespace kalvor;
 using namespace long_test;
 
@@ -67,6 +69,28 @@ TEST_F(LongConnectionEventsTest, PushedEventIsShownAndItsPicturesSaved)
     EXPECT_EQ(OfKind("VFD_MATCH", "src").size(), 1u);
     ExpectJpegs("VFD_MATCH");
 }
+
+// An event longer than the pane takes: the pane shows its first part and the
+// number of bytes left out, while its pictures are saved whole.
+TEST_F(LongConnectionEventsTest, LongEventIsShownInPartAndItsPicturesSavedWhole)
+{
+    Connect();
+    devsim::EventShape shape = Spec("VFD_MATCH", 1);
+    shape.pictureBytes = kPaneTextLimit;
+    const std::string message = devsim::DeviceSimulator::BuildEventMessage(shape);
+    ASSERT_GT(message.size(), kPaneTextLimit);
+    ASSERT_TRUE(sim->PushRaw(message));
+    const std::string shown = Displayed(message.substr(0, kPaneTextLimit)) + LeftOutLine(message.size() - kPaneTextLimit);
+    ASSERT_TRUE(WaitForResponse([&](const std::string& text) { return text == shown; }));
+
+    const auto files = WaitForPictures("VFD_MATCH", 3);
+    ASSERT_EQ(files.size(), 3u);
+    const std::string jpeg = devsim::DeviceSimulator::Jpeg(kPaneTextLimit);
+    for (const std::string& name : files)
+        EXPECT_TRUE(WaitUntil([&] { return kalvor_test::ReadWholeFile(PictureFolder("VFD_MATCH") + "/" + name) == jpeg; }))
+            << name;
+}
+
 
 TEST_F(LongConnectionEventsTest, OtherEventTypeSavesSourceAndTargets)
 {

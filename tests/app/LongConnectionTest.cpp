@@ -3,11 +3,15 @@
 // request, the checks before opening, the device's close and the reopening,
 // and how the receiver frames and dispatches what arrives.
 #include <arpa/inet.h>
+#include <atomic>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "AddressSpaceLimit.h"
 #include "CodePageConversions.h"
+#include "DisplayText.h"
 #include "LongConnectionFixture.h"
 
 using namespace kalvor;
@@ -33,6 +37,37 @@ protected:
         EXPECT_EQ(dlg->stopped, 1);
         EXPECT_EQ(dlg->longSocket, -1);
         EXPECT_FALSE(dlg->receiverThread.joinable());
+    }
+
+    // A 60 MiB answer arrives while the address space has 16 MiB of room;
+    // then the connection is opened again and takes a small one. 0 when all
+    // went as it should, else the number of the step that did not.
+    int ReceiveWithoutMemoryToHoldIt()
+    {
+        view->Notify(IDC_BUTTON_STARTCONNECT, kalvor::NOTIFY_BUTTON_CLICKED);
+        if (dlg->connected != 1 || !sim->WaitForLongClient(std::chrono::seconds(5))) return 1;
+        const std::string large = Answer("<config>" + std::string(size_t(60) << 20, 'x') + "</config>");
+        std::atomic<bool> limited{false};
+        std::thread writer([&] {
+            while (!limited) std::this_thread::yield();
+            sim->PushRaw(large);
+        });
+        bool givenUp = false;
+        {
+            AddressSpaceLimit limit(size_t(16) << 20);
+            limited = true;
+            givenUp = limit.applied && WaitUntil([&] { return dlg->connected == 0; }, std::chrono::seconds(30));
+        }
+        dlg->OnBnClickedButtonStopconnect();   // the closed socket ends the writer
+        writer.join();
+        if (!givenUp) return 2;
+        if (!WaitForResponseEqual("[connection given up: not enough memory to receive a message]")) return 3;
+
+        view->Notify(IDC_BUTTON_STARTCONNECT, kalvor::NOTIFY_BUTTON_CLICKED);
+        if (dlg->connected != 1 || !sim->WaitForLongClient(std::chrono::seconds(5))) return 4;
+        const std::string answer = Answer("<ok/>");
+        if (!sim->PushRaw(answer) || !WaitForResponseEqual(answer)) return 5;
+        return 0;
     }
 };
 
@@ -153,7 +188,7 @@ TEST_F(LongConnectionDeviceTest, AnswerIsShownUpToItsFirstNulAndConvertedFromUtf
     ASSERT_TRUE(WaitForResponseEqual(Utf8ToAnsi(CString(utf8)).str()));
 }
 
-TEST_F(LongConnectionDeviceTest, AnswerOfTenMebibytesAndMoreIsHandledWhole)
+TEST_F(LongConnectionDeviceTest, AnswerOfTenMebibytesAndMoreIsHandledWholeAndShownInPart)
 {
     Connect();
     // A body of exactly the largest assembled size, its address at the very end.
@@ -163,10 +198,22 @@ TEST_F(LongConnectionDeviceTest, AnswerOfTenMebibytesAndMoreIsHandledWhole)
     const std::string answer = Answer(xml);
     ASSERT_GT(answer.size(), 0xA00000u);
     ASSERT_TRUE(sim->PushRaw(answer));
-    ASSERT_TRUE(WaitForResponse([&](const std::string& text) { return text.size() == answer.size(); },
-                                std::chrono::seconds(30)));
-    EXPECT_TRUE(view->GetText(IDC_EDIT_RESPONSE).str() == answer);
+    // The pane shows its first part and how much it leaves out; the address
+    // at its end is still found.
+    const std::string shown = answer.substr(0, kPaneTextLimit) + LeftOutLine(answer.size() - kPaneTextLimit);
+    ASSERT_TRUE(WaitForResponse([&](const std::string& text) { return text == shown; }, std::chrono::seconds(30)));
     EXPECT_EQ(Remembered(), "at-the-end");
+}
+
+// A message the receiver finds no memory to hold gives the connection up, as a
+// receive error does, and says so in the pane; the program goes on and opens
+// the connection again.
+TEST_F(LongConnectionDeviceTest, MessageWithoutMemoryToHoldItGivesTheConnectionUp)
+{
+#ifdef KALVOR_TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+    ExpectInChildWithOneArena([this] { return ReceiveWithoutMemoryToHoldIt(); }, [this] { TearDown(); });
 }
 
 TEST_F(LongConnectionDeviceTest, MessagesWithAnotherHeadAreDropped)

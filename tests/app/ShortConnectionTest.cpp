@@ -19,9 +19,11 @@
 
 #include <curl/curl.h>
 
+#include "AddressSpaceLimit.h"
 #include "CodePage.h"
 #include "DeviceSimulator.h"
 #include "DialogFixture.h"
+#include "DisplayText.h"
 #include "Md5.h"
 #include "XmlDocument.h"
 
@@ -137,6 +139,57 @@ protected:
         EXPECT_EQ(Text(IDC_BUTTON_CHANGEPORT), "Change Port");
     }
 
+    // Sends a request whose 60 MiB answer arrives while the address space has
+    // 16 MiB of room; true when it failed as a request does.
+    bool SendWhileTheAnswerFindsNoMemory()
+    {
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 1) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return false;
+        const size_t bodyBytes = size_t(60) << 20;
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bodyBytes) + "\r\n\r\n" + std::string(bodyBytes, 'x');
+        std::atomic<int> client{-1};
+        std::thread server([&] {
+            client = accept(listener, nullptr, nullptr);
+            if (client < 0) return;
+            char request[4096];
+            recv(client, request, sizeof(request), 0);   // the request's head; its content is not needed
+            for (size_t sent = 0; sent < answer.size();) {
+                const ssize_t n = send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+        });
+        PointAt(std::to_string(ntohs(address.sin_port)), kPassword);
+        Choose("System", "GetDeviceInfo");
+        bool escaped = false;   // an exception out of the handler would end the program
+        {
+            AddressSpaceLimit limit(size_t(16) << 20);
+            try {
+                if (limit.applied) Send();
+            } catch (...) {
+                escaped = true;
+            }
+        }
+        shutdown(listener, SHUT_RDWR);   // ends a server never reached
+        if (client >= 0) shutdown(client, SHUT_RDWR);   // and one still writing
+        server.join();
+        if (client >= 0) close(client);
+        close(listener);
+        if (escaped) return false;
+        const std::string log = kalvor_test::ReadWholeFile(kalvor_test::UserSettingsFolder() + "/" +
+                                                           kalvor_test::ExecutableBaseName() + ".log");
+        return Messages() == std::vector<CString>{kSendFailed} && Text(IDC_EDIT_RESPONSE).empty() &&
+               log.find("not enough memory for an answer") != std::string::npos &&
+               log.find("request failed  " + std::to_string(CURLE_WRITE_ERROR)) != std::string::npos;
+    }
+
     std::unique_ptr<DeviceSimulator> sim;
 };
 
@@ -250,19 +303,60 @@ TEST_F(ShortConnectionTest, SetSendChangesTheDeviceAndRereadsTheGet)
     EXPECT_EQ(Text(IDC_EDIT_SET_RESPONSE).find('\r'), std::string::npos);
 }
 
+// A picture answer is shown as one line of Base64; of one too long for the
+// pane, the Base64 of as many first bytes as fill it, then how many bytes it
+// leaves out.
 TEST_F(ShortConnectionTest, SnapshotIsShownAsOneLineOfBase64)
 {
-    SimulatorOptions options;
-    options.snapshotBytes = 20000;
-    StartDevice(AuthScheme::Basic, options);
-    Choose("Image", "GetSnapshot");
-    Send();
-    std::string expected;
-    const std::string jpeg = DeviceSimulator::Jpeg(20000);
-    Base64EncodeToString(reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<int>(jpeg.size()),
-                         expected);
-    EXPECT_EQ(Text(IDC_EDIT_RESPONSE), expected);
-    EXPECT_EQ(Text(IDC_EDIT_RESPONSE).find_first_of("\r\n"), std::string::npos);
+    for (size_t bytes : {size_t(20000), size_t(1000000)}) {
+        SimulatorOptions options;
+        options.snapshotBytes = bytes;
+        StartDevice(AuthScheme::Basic, options);
+        Choose("Image", "GetSnapshot");
+        Send();
+        const std::string jpeg = DeviceSimulator::Jpeg(bytes);
+        const size_t shownBytes = std::min(jpeg.size(), kPaneTextLimit / 4 * 3);
+        std::string expected;
+        Base64EncodeToString(reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<int>(shownBytes),
+                             expected);
+        if (shownBytes < jpeg.size()) expected += LeftOutLine(jpeg.size() - shownBytes);
+        EXPECT_EQ(Text(IDC_EDIT_RESPONSE), expected) << bytes;
+    }
+}
+
+// An answer longer than the pane takes shows its first part. Its Set request,
+// as long as the answer, is not put into the editable Set pane; from an answer
+// longer than 1 MiB none is made at all. The Set pane says which, and sending
+// it is refused.
+TEST_F(ShortConnectionTest, LongAnswerIsShownInPartAndItsSetRequestIsNotPrepared)
+{
+    StartDevice(AuthScheme::Basic);
+    const struct {
+        size_t valueBytes;
+        const char* setPane;
+    } cases[] = {{kPaneTextLimit, "[no Set request: the Set request of "},
+                 {size_t(1) << 20, "[no Set request: the answer of "}};
+    for (const auto& c : cases) {
+        // The device is given a long value first, in a Set typed into the request pane.
+        Choose("Image", "GetImageConfig");
+        std::string body = sim->CurrentAnswer("GetImageConfig/1");
+        const size_t at = body.find("<frequency");
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = body.find("</frequency>", at);
+        body.replace(at, end - at, "<frequency><![CDATA[" + std::string(c.valueBytes, 'H') + "]]>");
+        ASSERT_TRUE(view->Type(IDC_EDIT_REQUEST, CString("POST /SetImageConfig/1 HTTP/1.1\r\n\r\n" + body)));
+        Send();
+        const std::string answer = sim->CurrentAnswer("GetImageConfig/1");
+        ASSERT_GT(answer.size(), c.valueBytes) << Text(IDC_EDIT_RESPONSE);
+
+        Choose("Image", "GetImageConfig");
+        Send();
+        EXPECT_EQ(Text(IDC_EDIT_RESPONSE),
+                  WithCrLf(answer.substr(0, kPaneTextLimit)) + LeftOutLine(answer.size() - kPaneTextLimit));
+        EXPECT_EQ(Text(IDC_EDIT_SET_REQUEST).rfind(c.setPane, 0), 0u) << Text(IDC_EDIT_SET_REQUEST);
+        ASSERT_TRUE(view->Click(IDC_BUTTON_SET_SEND));
+        EXPECT_EQ(Messages().back(), "Invalid request parameters!");
+    }
 }
 
 TEST_F(ShortConnectionTest, ClosedPortGivesTheFailureMessageAndAnErrorLine)
@@ -363,6 +457,17 @@ TEST_F(ShortConnectionTest, DefaultLimitsAreTenAndSixtySeconds)
 {
     EXPECT_EQ(dlg->connectTimeoutSeconds, 10);
     EXPECT_EQ(dlg->stallTimeoutSeconds, 60);
+}
+
+// An answer that finds no memory to be held ends its request as a failed one
+// (the send-failure message and an error line), not the program. A small
+// server of the test's own sends the answer from a buffer made before the limit.
+TEST_F(ShortConnectionTest, AnswerWithoutMemoryToHoldItFailsTheRequest)
+{
+#ifdef KALVOR_TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+    ExpectInChildWithOneArena([this] { return SendWhileTheAnswerFindsNoMemory() ? 0 : 1; }, [this] { TearDown(); });
 }
 
 // The short-port text is read like atoi: leading blanks and zeros, digits up

@@ -62,6 +62,9 @@ struct SimulatorOptions {
     double autoEventRate = 1.0;      // per second; 0 or less: as fast as possible
     std::string autoEventType = "VFD_MATCH";
     std::size_t autoPictureBytes = 0;
+    // Not empty: the first automatic event of a connection carries these bytes
+    // as its body instead of an event XML (hostile or oversized bodies).
+    std::string firstEventBody;
     EventTrigger autoEventsAfter = EventTrigger::AfterSubscribe;
 
     // How pushed events (automatic ones and PushEvents) are written.

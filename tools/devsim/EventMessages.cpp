@@ -66,8 +66,9 @@ std::string EventXml(const EventShape& shape) {
     return WrapInConfig(content);
 }
 
-std::string EventMessage(const EventShape& shape) {
-    const std::string xml = EventXml(shape);
+std::string EventMessage(const EventShape& shape) { return EventMessageWithBody(EventXml(shape)); }
+
+std::string EventMessageWithBody(const std::string& xml) {
     std::string message = "POST /SendSmartEvent HTTP/1.1\r\n"
                           "Content-Type: application/xml; charset=UTF-8\r\n"
                           "Content-Length: " + std::to_string(xml.size()) + "\r\n"

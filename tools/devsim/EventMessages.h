@@ -16,5 +16,7 @@ extern const char* const kFaceMatchType;
 
 std::string EventXml(const EventShape& shape);
 std::string EventMessage(const EventShape& shape);
+// A pushed event message around any body.
+std::string EventMessageWithBody(const std::string& body);
 
 }  // namespace devsim

@@ -313,7 +313,13 @@ void LongSide::StartAutoEvents(const std::shared_ptr<Connection>& connection) {
     connection->pushers.emplace_back([this, weak] {
         std::shared_ptr<Connection> target = weak.lock();
         if (!target) return;
-        PushEventsTo({target}, options.autoEvents, options.autoEventRate, options.autoEventType,
+        int count = options.autoEvents;
+        if (!options.firstEventBody.empty()) {
+            const std::string first = EventMessageWithBody(options.firstEventBody);
+            if (!WriteInPieces(*target, first, options.eventWriteChunk, kPieceGap)) return;
+            --count;
+        }
+        PushEventsTo({target}, count, options.autoEventRate, options.autoEventType,
                      options.autoPictureBytes);
     });
 }

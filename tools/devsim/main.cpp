@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "DeviceSimulator.h"
@@ -23,6 +25,7 @@ void PrintUsage(const char* program) {
         "  --event-rate R       events per second (default 1; 0: as fast as possible)\n"
         "  --event-type T       smartType of the events (default VFD_MATCH)\n"
         "  --picture-bytes N    size of each event picture (default: a tiny JPEG)\n"
+        "  --first-event-body FILE  the first automatic event carries the bytes of FILE as its body\n"
         "  --events-after subscribe|connect   when the events start (default subscribe)\n"
         "  --events-per-write K join K event messages into one write (default 1)\n"
         "  --write-chunk N      cut every write of events into pieces of N bytes (default: whole)\n"
@@ -40,6 +43,14 @@ bool ParseNumber(const char* text, unsigned long long max, unsigned long long& o
     if (!text || !*text || *text == '-') return false;
     out = std::strtoull(text, &end, 10);
     return *end == '\0' && out <= max;
+}
+
+// The file's bytes; false when it cannot be read or is empty.
+bool ReadWholeFile(const char* path, std::string& out) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad() && !out.empty();
 }
 
 bool ParseRate(const char* text, double& out) {
@@ -92,6 +103,8 @@ int main(int argc, char** argv) {
         } else if (option == "--picture-bytes") {
             ok = ParseNumber(value, 64u << 20, number);
             options.autoPictureBytes = static_cast<std::size_t>(number);
+        } else if (option == "--first-event-body") {
+            ok = value && ReadWholeFile(value, options.firstEventBody);
         } else if (option == "--snapshot-bytes") {
             ok = ParseNumber(value, 64u << 20, number);
             options.snapshotBytes = static_cast<std::size_t>(number);
