@@ -45,6 +45,15 @@ inline bool EndTagMatches(const TagCursor& cursor, int nameStart, int nameLength
     return n == nameLength || std::strchr(" =/[]", name[n]) != nullptr;
 }
 
+inline void XmlPrefetchForWrite(const void* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}
+
 int SaturatedLevel(long long level)
 {
     return level > ELEM_LEVEL_MASK ? ELEM_LEVEL_MASK : static_cast<int>(level);
@@ -496,45 +505,51 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             Rec(elem).length = last;
     };
 
-    // Closes the innermost open element as unended.
-    auto closeUnended = [&](bool atEnd, int endTagOffset) {
-        const int u = open;
-        const int up = Rec(u).parent;
-        const int nameLength = nameLengthOf(u);
-        leaveIndex(u);
-        closeChain(u, Rec(u).length);
-        ElemRecord& ur = Rec(u);
-        ur.endTagLength = 0;
-        ur.flags |= ELEM_NO_END_TAG;
-        ur.length = ur.startTagLength;
-        if (ur.flags & ELEM_CONTENT_ERROR)
-        {
-            ur.flags &= ~ELEM_CONTENT_ERROR;
-            Rec(up).flags |= ELEM_CONTENT_ERROR;
-        }
-        if (const int c = ur.firstChild)
-        {
-            ElemRecord& cr = Rec(c);
-            const int last = cr.prevSibling;
-            ur.nextSibling = c;
-            cr.prevSibling = u;
-            cr.flags &= ~ELEM_FIRST_CHILD;
-            ur.firstChild = 0;
-            setLastChild(up, last);
-            handedUp = true;
-        }
+    // Closes the open elements above depth `target` as unended, innermost
+    // first; the message names the innermost.
+    auto closeUnended = [&](int target, bool atEnd, int endTagOffset) {
+        if (depth <= target)
+            return;
         if (resultText.empty())
         {
-            const ElemRecord& r = Rec(u);
-            const std::string name(cursor.text + r.start + 1, static_cast<size_t>(nameLength));
+            const ElemRecord& r = Rec(open);
+            const std::string name(cursor.text + r.start + 1, static_cast<size_t>(nameLengthOf(open)));
             if (atEnd)
                 resultText = FormatText("Element '%s' at offset %d not ended", name.c_str(), r.start);
             else
                 resultText = FormatText("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
                                         TokenText(cursor).c_str(), endTagOffset, name.c_str(), r.start);
         }
-        open = up;
-        --depth;
+        while (depth > target)
+        {
+            const int u = open;
+            leaveIndex(u);
+            ElemRecord& ur = Rec(u);
+            const int up = ur.parent;
+            const int lastChild = ur.length;
+            ur.endTagLength = 0;
+            ur.flags |= ELEM_NO_END_TAG;
+            ur.length = ur.startTagLength;
+            if (ur.flags & ELEM_CONTENT_ERROR)
+            {
+                ur.flags &= ~ELEM_CONTENT_ERROR;
+                Rec(up).flags |= ELEM_CONTENT_ERROR;
+            }
+            // Its children follow it under its parent, of which the last of
+            // them is now the last child.
+            if (const int c = ur.firstChild)
+            {
+                ElemRecord& cr = Rec(c);
+                ur.nextSibling = c;
+                ur.firstChild = 0;
+                cr.prevSibling = u;
+                cr.flags &= ~ELEM_FIRST_CHILD;
+                setLastChild(up, lastChild);
+                handedUp = true;
+            }
+            open = up;
+            --depth;
+        }
     };
 
     // The open element that the end tag (the cursor's token) closes,
@@ -592,6 +607,10 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         if (kind == SCAN_START_TAG)
         {
             const int e = newElement();
+            // Records are written in index order: fetch the lines of those
+            // a little ahead for writing.
+            if (e + 16 < capacity)
+                XmlPrefetchForWrite(&Rec(e + 16));
             ElemRecord& er = Rec(e);
             const int last = depth > 0 ? Rec(open).length : topLast;
             if (last != 0)
@@ -662,8 +681,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 indexed = 0;
                 walked = 0;
             }
-            while (depth > matchDepth + 1)
-                closeUnended(false, token.start + 1);
+            closeUnended(matchDepth + 1, false, token.start + 1);
             leaveIndex(m);
             closeChain(m, Rec(m).length);
             ElemRecord& mr = Rec(m);
@@ -684,8 +702,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             if (depth > 0)
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
             indexed = 0;  // nothing is looked up any more
-            while (depth > 0)
-                closeUnended(true, 0);
+            closeUnended(0, true, 0);
             break;
         }
     }
