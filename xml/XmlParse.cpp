@@ -586,7 +586,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 }
         // Nothing closes: index the names above the index once walks past
         // them have cost more than that.
-        if (walked >= kWalksPerIndexedName * (depth - indexed))
+        if (depth > indexed && walked >= kWalksPerIndexedName * (depth - indexed))
         {
             openNames.Reserve(static_cast<size_t>(depth - indexed));
             for (int x = open, d = depth - 1; d >= indexed; --d, x = Rec(x).parent)
