@@ -26,11 +26,14 @@ std::string CXmlDocument::GetElementName(int pos) const
 {
     if (!IsElementPos(pos))
         return std::string();
-    TagCursor cursor(docText, docFlags);
-    cursor.next = Rec(pos).start + 1;
-    if (!ScanName(cursor))
+    // What ScanName reads from the element's start + 1, read here in place.
+    const char* t = docText.c_str();
+    int p = Rec(pos).start + 1;
+    if (p >= static_cast<int>(docText.size()) || t[p = SkipSpaces(t, p)] == '\0')
         return std::string();
-    return TokenText(cursor);
+    const int begin = p;
+    p = FindTagByte(kTagBytes.nameEnd, t, p);
+    return std::string(t + begin, static_cast<size_t>(p > begin ? p - begin : 1));
 }
 
 std::string CXmlDocument::GetNodeName() const
@@ -101,7 +104,14 @@ std::string CXmlDocument::GetElementData(int pos) const
     if (contentLength <= 0 || contentStart < 0 || contentStart + contentLength > static_cast<int>(docText.size()))
         return std::string();
     const char* content = docText.data() + contentStart;
-    if (std::memchr(content, '<', static_cast<size_t>(contentLength)) == nullptr)
+    // Plain text (neither markup nor references), as most data is, is
+    // copied as it stands.
+    int plain = 0;
+    while (plain < contentLength && content[plain] != '<' && content[plain] != '&')
+        ++plain;
+    if (plain == contentLength)
+        return std::string(content, static_cast<size_t>(contentLength));
+    if (std::memchr(content + plain, '<', static_cast<size_t>(contentLength - plain)) == nullptr)
         return DecodeEntities(content, contentLength);
 
     // Mixed content: the text nodes decoded, the CDATA sections as they are.
@@ -241,67 +251,70 @@ std::string CXmlDocument::BuildElementPath(int pos) const
 
 // ---- attributes ----
 
-// Reads the next token of a tag after white space (see LocateAttribute).
-// Returns false at the end of the text.
-static bool NextTagToken(TagCursor& cursor, bool afterEquals)
-{
-    const char* t = cursor.text;
-    int p = cursor.next;
-    if (p >= cursor.textLength || !SkipWhitespace(t, p))
-    {
-        cursor.next = p < cursor.textLength ? p : cursor.textLength;
-        return false;
-    }
-    const char c = t[p];
-    if (c == '"' || c == '\'')
-    {
-        const int begin = p + 1;
-        int end = begin;
-        while (t[end] != '\0' && t[end] != c)
-            ++end;
-        cursor.tokenStart = begin;
-        cursor.tokenEnd = end - 1;
-        cursor.next = t[end] == c ? end + 1 : end;
-        cursor.flags |= CURSOR_QUOTED;
-        return true;
-    }
-    cursor.flags &= ~CURSOR_QUOTED;
-    const int begin = p;
-    if (afterEquals)
-    {
-        while (t[p] != '\0' && !IsXmlSpace(static_cast<unsigned char>(t[p])) && t[p] != '>')
-            ++p;
-    }
-    else
-    {
-        while (t[p] != '\0' && !IsXmlSpace(static_cast<unsigned char>(t[p])) && std::strchr("=>/?", t[p]) == nullptr)
-            ++p;
-    }
-    if (p == begin)
-        ++p;
-    cursor.tokenStart = begin;
-    cursor.tokenEnd = p - 1;
-    cursor.next = p;
-    return true;
-}
-
+// The tag is read token by token in locals, and the cursor is written once
+// on the way out, as it would stand after the same tokens had been read
+// through it.
 bool LocateAttribute(TagCursor& cursor, const char* name, int n)
 {
+    const char* t = cursor.text;
+    const int length = cursor.textLength;
+    int next = cursor.next;
+    int tokenStart = cursor.tokenStart;
+    int tokenEnd = cursor.tokenEnd;
+    bool quoted = (cursor.flags & CURSOR_QUOTED) != 0;
+    auto finish = [&](bool result) {
+        cursor.next = next;
+        cursor.tokenStart = tokenStart;
+        cursor.tokenEnd = tokenEnd;
+        cursor.flags = quoted ? cursor.flags | CURSOR_QUOTED : cursor.flags & ~CURSOR_QUOTED;
+        return result;
+    };
     int counter = -1;
     bool found = false;
     int foundNameEnd = 0;
     bool valueNext = false;
     for (;;)
     {
-        const int before = cursor.next;
-        if (!NextTagToken(cursor, valueNext))
+        // The next token after white space: a quoted value (without its
+        // quotes), or up to white space or '>' after an '=', or else up to
+        // white space or one of "=>/?"; the single character there when
+        // that would be empty.
+        const int before = next;
+        int p = next;
+        if (p >= length || t[p = SkipSpaces(t, p)] == '\0')
+        {
+            next = p < length ? p : length;
             break;
-        const bool quoted = (cursor.flags & CURSOR_QUOTED) != 0;
+        }
+        const char c = t[p];
+        if (c == '"' || c == '\'')
+        {
+            const int begin = p + 1;
+            int end = begin;
+            while (t[end] != '\0' && t[end] != c)
+                ++end;
+            tokenStart = begin;
+            tokenEnd = end - 1;
+            next = t[end] == c ? end + 1 : end;
+            quoted = true;
+        }
+        else
+        {
+            const int begin = p;
+            p = FindTagByte(valueNext ? kTagBytes.attrValueEnd : kTagBytes.attrNameEnd, t, p);
+            if (p == begin)
+                ++p;
+            tokenStart = begin;
+            tokenEnd = p - 1;
+            next = p;
+            quoted = false;
+        }
+
         if (valueNext)
         {
             valueNext = false;
             if (found)
-                return true;  // the token is the value
+                return finish(true);  // the token is the value
             continue;
         }
         if (quoted)
@@ -310,16 +323,16 @@ bool LocateAttribute(TagCursor& cursor, const char* name, int n)
                 break;
             continue;
         }
-        const char c = cursor.text[cursor.tokenStart];
-        const bool single = cursor.tokenEnd == cursor.tokenStart;
-        if (single && c == '=')
+        const char first = t[tokenStart];
+        const bool single = tokenEnd == tokenStart;
+        if (single && first == '=')
         {
             valueNext = true;
             continue;
         }
-        if (single && (c == '>' || c == '/' || c == '?'))
+        if (single && (first == '>' || first == '/' || first == '?'))
         {
-            cursor.next = before;
+            next = before;
             break;
         }
         if (found)
@@ -328,27 +341,29 @@ bool LocateAttribute(TagCursor& cursor, const char* name, int n)
         {
             if (name != nullptr)
             {
+                cursor.tokenStart = tokenStart;
+                cursor.tokenEnd = tokenEnd;
                 if (cursor.TokenNameMatches(name))
                 {
                     found = true;
                     cursor.attrStart = before;
-                    cursor.attrGap = cursor.tokenStart - before;
-                    foundNameEnd = cursor.tokenEnd;
+                    cursor.attrGap = tokenStart - before;
+                    foundNameEnd = tokenEnd;
                 }
             }
             else if (counter == n)
-                return true;
+                return finish(true);
         }
         ++counter;
     }
     if (!found)
-        return false;
+        return finish(false);
     // An attribute written without "=" has its own name as its value.
-    cursor.tokenStart = cursor.attrStart + cursor.attrGap;
-    cursor.tokenEnd = foundNameEnd;
-    cursor.next = foundNameEnd + 1;
-    cursor.flags &= ~CURSOR_QUOTED;
-    return true;
+    tokenStart = cursor.attrStart + cursor.attrGap;
+    tokenEnd = foundNameEnd;
+    next = foundNameEnd + 1;
+    quoted = false;
+    return finish(true);
 }
 
 // ---- entity decoding ----

@@ -22,6 +22,44 @@ inline bool IsNameTerminator(unsigned char c)
     return c == 0 || IsXmlSpace(c) || c == '/' || c == '>';
 }
 
+// Bytes that end the tokens read inside a tag, one table each (the text's
+// terminating NUL ends every one of them).
+struct TagByteClasses
+{
+    bool space[256] = {};
+    bool nameEnd[256] = {};       // a name read by ScanName: NUL, white space and <>=\/?!
+    bool attrNameEnd[256] = {};   // an attribute name or other bare token: NUL, white space and =>/?
+    bool attrValueEnd[256] = {};  // an unquoted value: NUL, white space and >
+    constexpr TagByteClasses()
+    {
+        for (unsigned char c : {' ', '\t', '\n', '\r'})
+            space[c] = nameEnd[c] = attrNameEnd[c] = attrValueEnd[c] = true;
+        nameEnd[0] = attrNameEnd[0] = attrValueEnd[0] = true;
+        for (unsigned char c : {'<', '>', '=', '\\', '/', '?', '!'})
+            nameEnd[c] = true;
+        for (unsigned char c : {'=', '>', '/', '?'})
+            attrNameEnd[c] = true;
+        attrValueEnd[static_cast<unsigned char>('>')] = true;
+    }
+};
+inline constexpr TagByteClasses kTagBytes{};
+
+// The first byte from `offset` on that is no white space.
+inline int SkipSpaces(const char* text, int offset)
+{
+    while (kTagBytes.space[static_cast<unsigned char>(text[offset])])
+        ++offset;
+    return offset;
+}
+
+// The first byte from `offset` on that `table` marks (the NUL is marked).
+inline int FindTagByte(const bool* table, const char* text, int offset)
+{
+    while (!table[static_cast<unsigned char>(text[offset])])
+        ++offset;
+    return offset;
+}
+
 inline char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
