@@ -233,16 +233,6 @@ int CXmlDocument::FreeElement(int pos)
     return next;
 }
 
-void CXmlDocument::SetPositions(int parent, int main, int child)
-{
-    parentPos = parent;
-    mainPos = main;
-    childPos = child;
-    nodeOffset = 0;
-    nodeLength = 0;
-    nodeType = main ? XML_NODE_ELEMENT : 0;
-}
-
 void CXmlDocument::SetLevelFromParent(int pos, int parent)
 {
     ElemRecord& r = Rec(pos);

@@ -134,32 +134,135 @@ std::string CXmlDocument::GetElementData(int pos) const
     return data;
 }
 
+// Reads every attribute of the tag from `from` on, by the rules of
+// LocateAttribute: the names counted after the tag's own name, each with the
+// value that follows it after an '=' (itself when none does).
+const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int from) const
+{
+    const char* t = docText.c_str();
+    const int length = static_cast<int>(docText.size());
+    TagAttributes& tag = lastTag;
+    if (tag.from == from && static_cast<long long>(from) + static_cast<long long>(tag.seen.size()) <= length + 1LL &&
+        std::memcmp(t + from, tag.seen.data(), tag.seen.size()) == 0)
+        return tag;
+    tag.from = -1;
+    tag.attributes.clear();
+    int next = from;
+    int stop;             // the byte that ended the scan
+    int named = -1;       // the attribute whose name was the token just read
+    int valueFor = -1;    // the attribute whose value the next token is
+    bool valueNext = false;
+    bool tagName = true;  // the first name is the tag's own
+    for (;;)
+    {
+        if (next >= length)
+        {
+            stop = length;
+            break;
+        }
+        const int p = SkipSpaces(t, next);
+        const char c = t[p];
+        if (c == '\0')
+        {
+            stop = p;
+            break;
+        }
+        int tokenStart = p, tokenEnd;
+        if (c == '"' || c == '\'')
+        {
+            const int end = FindTagByte(c == '"' ? kTagBytes.doubleQuoted : kTagBytes.singleQuoted, t, p + 1);
+            tokenStart = p + 1;
+            tokenEnd = end - 1;
+            next = t[end] == c ? end + 1 : end;
+        }
+        else
+        {
+            const int end = FindTagByte(valueNext ? kTagBytes.attrValueEnd : kTagBytes.attrNameEnd, t, p);
+            tokenEnd = end > p ? end - 1 : p;
+            next = tokenEnd + 1;
+            if (!valueNext && end == p)
+            {
+                // One of "=>/?" on its own: '=' marks a value, the others
+                // end the tag.
+                if (c != '=')
+                {
+                    stop = p;
+                    break;
+                }
+                valueFor = named;
+                named = -1;
+                valueNext = true;
+                continue;
+            }
+        }
+        if (valueNext)
+        {
+            if (valueFor >= 0)
+            {
+                tag.attributes[static_cast<size_t>(valueFor)].valueStart = tokenStart;
+                tag.attributes[static_cast<size_t>(valueFor)].valueEnd = tokenEnd;
+            }
+            valueNext = false;
+            valueFor = -1;
+            continue;
+        }
+        named = -1;
+        if (c == '"' || c == '\'')
+            continue;  // a quoted token without '=' before it
+        if (tagName)
+            tagName = false;
+        else
+        {
+            named = static_cast<int>(tag.attributes.size());
+            tag.attributes.push_back(TagAttributes::Attribute{tokenStart, tokenEnd, tokenStart, tokenEnd});
+        }
+    }
+    // A tag without attributes costs little to read again: it is not kept.
+    if (!tag.attributes.empty())
+    {
+        tag.seen.assign(t + from, static_cast<size_t>(stop - from + 1));
+        tag.from = from;
+    }
+    return tag;
+}
+
 std::string CXmlDocument::GetAttribute(int pos, const char* name) const
 {
-    TagCursor cursor(docText, docFlags);
+    int from;
     if (IsElementPos(pos) && nodeType == XML_NODE_ELEMENT)
-        cursor.next = Rec(pos).start + 1;
+        from = Rec(pos).start + 1;
     else if (pos == mainPos && nodeLength != 0 && nodeType == XML_NODE_PI)
-        cursor.next = nodeOffset + 2;
+        from = nodeOffset + 2;
     else
         return std::string();
-    if (name == nullptr || !LocateAttribute(cursor, name, 0))
+    if (name == nullptr)
         return std::string();
-    return DecodeEntities(cursor.text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
+    const TagAttributes& tag = AttributesOfTagAt(from);
+    TagCursor cursor(docText, docFlags);
+    for (const TagAttributes::Attribute& a : tag.attributes)
+    {
+        cursor.tokenStart = a.nameStart;
+        cursor.tokenEnd = a.nameEnd;
+        if (cursor.TokenNameMatches(name))
+            return DecodeEntities(cursor.text + a.valueStart, a.valueEnd - a.valueStart + 1);
+    }
+    return std::string();
 }
 
 std::string CXmlDocument::GetAttributeName(int n) const
 {
-    TagCursor cursor(docText, docFlags);
+    int from;
     if (mainPos != 0 && nodeType == XML_NODE_ELEMENT)
-        cursor.next = Rec(mainPos).start + 1;
+        from = Rec(mainPos).start + 1;
     else if (nodeLength != 0 && nodeType == XML_NODE_PI)
-        cursor.next = nodeOffset + 2;
+        from = nodeOffset + 2;
     else
         return std::string();
-    if (!LocateAttribute(cursor, nullptr, n))
+    const TagAttributes& tag = AttributesOfTagAt(from);
+    if (n < 0 || static_cast<size_t>(n) >= tag.attributes.size())
         return std::string();
-    return TokenText(cursor);
+    const TagAttributes::Attribute& a = tag.attributes[static_cast<size_t>(n)];
+    return std::string(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
 }
 
 std::string CXmlDocument::GetInnerMarkup(int pos) const
@@ -253,7 +356,10 @@ std::string CXmlDocument::BuildElementPath(int pos) const
 
 // The tag is read token by token in locals, and the cursor is written once
 // on the way out, as it would stand after the same tokens had been read
-// through it.
+// through it. Tokens come after white space: a quoted value (the token is
+// what lies between the quotes), else after an '=' an unquoted value up to
+// white space or '>', else a name up to white space or one of "=>/?", or,
+// where that would be empty, the single character there.
 bool LocateAttribute(TagCursor& cursor, const char* name, int n)
 {
     const char* t = cursor.text;
@@ -269,74 +375,78 @@ bool LocateAttribute(TagCursor& cursor, const char* name, int n)
         cursor.flags = quoted ? cursor.flags | CURSOR_QUOTED : cursor.flags & ~CURSOR_QUOTED;
         return result;
     };
-    int counter = -1;
+    // Reads the quoted token whose opening quote is at p.
+    auto readQuoted = [&](int p) {
+        const char quote = t[p];
+        const int end = FindTagByte(quote == '"' ? kTagBytes.doubleQuoted : kTagBytes.singleQuoted, t, p + 1);
+        tokenStart = p + 1;
+        tokenEnd = end - 1;
+        next = t[end] == quote ? end + 1 : end;
+        quoted = true;
+    };
+    int counter = -1;  // the tag's own name is not counted
     bool found = false;
     int foundNameEnd = 0;
     bool valueNext = false;
     for (;;)
     {
-        // The next token after white space: a quoted value (without its
-        // quotes), or up to white space or '>' after an '=', or else up to
-        // white space or one of "=>/?"; the single character there when
-        // that would be empty.
         const int before = next;
-        int p = next;
-        if (p >= length || t[p = SkipSpaces(t, p)] == '\0')
+        if (next >= length)
         {
-            next = p < length ? p : length;
+            next = length;
             break;
         }
+        const int p = SkipSpaces(t, next);
         const char c = t[p];
-        if (c == '"' || c == '\'')
+        if (c == '\0')
         {
-            const int begin = p + 1;
-            int end = begin;
-            while (t[end] != '\0' && t[end] != c)
-                ++end;
-            tokenStart = begin;
-            tokenEnd = end - 1;
-            next = t[end] == c ? end + 1 : end;
-            quoted = true;
-        }
-        else
-        {
-            const int begin = p;
-            p = FindTagByte(valueNext ? kTagBytes.attrValueEnd : kTagBytes.attrNameEnd, t, p);
-            if (p == begin)
-                ++p;
-            tokenStart = begin;
-            tokenEnd = p - 1;
             next = p;
-            quoted = false;
+            break;
         }
-
         if (valueNext)
         {
             valueNext = false;
+            if (c == '"' || c == '\'')
+                readQuoted(p);
+            else
+            {
+                const int end = FindTagByte(kTagBytes.attrValueEnd, t, p);
+                tokenStart = p;
+                tokenEnd = end > p ? end - 1 : p;
+                next = tokenEnd + 1;
+                quoted = false;
+            }
             if (found)
                 return finish(true);  // the token is the value
             continue;
         }
-        if (quoted)
+        if (c == '"' || c == '\'')
         {
+            readQuoted(p);
             if (found)
                 break;
             continue;
         }
-        const char first = t[tokenStart];
-        const bool single = tokenEnd == tokenStart;
-        if (single && first == '=')
+        const int end = FindTagByte(kTagBytes.attrNameEnd, t, p);
+        quoted = false;
+        tokenStart = p;
+        if (end == p)
         {
-            valueNext = true;
-            continue;
-        }
-        if (single && (first == '>' || first == '/' || first == '?'))
-        {
-            next = before;
+            // One of "=>/?" on its own.
+            tokenEnd = p;
+            next = p + 1;
+            if (c == '=')
+            {
+                valueNext = true;
+                continue;
+            }
+            next = before;  // the end of the tag
             break;
         }
+        tokenEnd = end - 1;
+        next = end;
         if (found)
-            break;
+            break;  // the attribute found had no value
         if (counter >= 0)
         {
             if (name != nullptr)
@@ -457,6 +567,10 @@ std::string DecodeEntities(const char* text, int length)
         return out;
     if (length < 0)
         length = static_cast<int>(std::strlen(text));
+    if (length <= 0)
+        return out;
+    if (std::memchr(text, '&', static_cast<size_t>(length)) == nullptr)
+        return std::string(text, static_cast<size_t>(length));
     out.reserve(static_cast<size_t>(length));
     int i = 0;
     while (i < length)

@@ -30,8 +30,13 @@ struct TagByteClasses
     bool nameEnd[256] = {};       // a name read by ScanName: NUL, white space and <>=\/?!
     bool attrNameEnd[256] = {};   // an attribute name or other bare token: NUL, white space and =>/?
     bool attrValueEnd[256] = {};  // an unquoted value: NUL, white space and >
+    bool doubleQuoted[256] = {};  // a value in double quotes: NUL and "
+    bool singleQuoted[256] = {};  // a value in single quotes: NUL and '
     constexpr TagByteClasses()
     {
+        doubleQuoted[0] = singleQuoted[0] = true;
+        doubleQuoted[static_cast<unsigned char>('"')] = true;
+        singleQuoted[static_cast<unsigned char>('\'')] = true;
         for (unsigned char c : {' ', '\t', '\n', '\r'})
             space[c] = nameEnd[c] = attrNameEnd[c] = attrValueEnd[c] = true;
         nameEnd[0] = attrNameEnd[0] = attrValueEnd[0] = true;
@@ -55,9 +60,18 @@ inline int SkipSpaces(const char* text, int offset)
 // The first byte from `offset` on that `table` marks (the NUL is marked).
 inline int FindTagByte(const bool* table, const char* text, int offset)
 {
-    while (!table[static_cast<unsigned char>(text[offset])])
-        ++offset;
-    return offset;
+    // Four bytes a step; never past a marked byte (the NUL is one).
+    for (;; offset += 4)
+    {
+        if (table[static_cast<unsigned char>(text[offset])])
+            return offset;
+        if (table[static_cast<unsigned char>(text[offset + 1])])
+            return offset + 1;
+        if (table[static_cast<unsigned char>(text[offset + 2])])
+            return offset + 2;
+        if (table[static_cast<unsigned char>(text[offset + 3])])
+            return offset + 3;
+    }
 }
 
 inline char AsciiLower(char c)

@@ -309,3 +309,34 @@ TEST(XmlReadModel, NamesAttributesAndDataReadAsTheRulesSay)
     EXPECT_GT(checked, 4000);
 }
 }  // namespace
+
+namespace
+{
+// Reading the attributes of a tag again after its text changed in place,
+// even to the same length, or after a new text was set, gives the new answers.
+TEST(XmlReadModel, AttributesReadAfterTheTextChangedAreTheNewOnes)
+{
+    CXmlDocument doc("<r x=ab y='1'/>", -1);
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    EXPECT_EQ(doc.GetAttribute("x"), "ab");
+    EXPECT_EQ(doc.GetAttributeName(1), "y");
+    // "ab" becomes "\"\"": same length, other tokens.
+    ASSERT_TRUE(doc.SetAttributeAt(doc.GetMainPos(), "x", ""));
+    ASSERT_EQ(doc.GetDocumentText(), "<r x=\"\" y='1'/>");
+    EXPECT_EQ(doc.GetAttribute("x"), "");
+    EXPECT_EQ(doc.GetAttribute("y"), "1");
+    ASSERT_TRUE(doc.SetAttributeAt(doc.GetMainPos(), "y", "2"));
+    EXPECT_EQ(doc.GetAttribute("y"), "2");
+
+    const char* texts[] = {"<r a='1' b='2'/>", "<r b='2' a='1'/>", "<r a='1'/>", "<r a=='1'/>"};
+    const char* expected[][3] = {{"a", "b", "1"}, {"b", "a", "1"}, {"a", "", "1"}, {"a", "", "='1'/"}};
+    for (int i = 0; i < 4; ++i)
+    {
+        doc.SetDocumentText(texts[i]);
+        ASSERT_TRUE(doc.FindElement(nullptr));
+        EXPECT_EQ(doc.GetAttributeName(0), expected[i][0]) << texts[i];
+        EXPECT_EQ(doc.GetAttributeName(1), expected[i][1]) << texts[i];
+        EXPECT_EQ(doc.GetAttribute("a"), expected[i][2]) << texts[i];
+    }
+}
+}  // namespace
