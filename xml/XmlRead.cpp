@@ -26,6 +26,7 @@ std::string CXmlDocument::GetElementName(int pos) const
 {
     if (!IsElementPos(pos))
         return std::string();
+
     // What ScanName reads from the element's start + 1, read here in place.
     const char* t = docText.c_str();
     int p = Rec(pos).start + 1;
