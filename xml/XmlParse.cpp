@@ -671,7 +671,8 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 indexed = 0;
                 walked = 0;
             }
-            closeUnended(matchDepth + 1, false, token.start + 1);
+            if (depth > matchDepth + 1)
+                closeUnended(matchDepth + 1, false, token.start + 1);
             leaveIndex(m);
             closeChain(m, Rec(m).length);
             ElemRecord& mr = Rec(m);

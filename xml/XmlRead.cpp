@@ -148,6 +148,12 @@ const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int from) con
         return tag;
     tag.from = -1;
     tag.attributes.clear();
+    // Most tags hold a name only: one of ">/?" right behind it ends them.
+    if (from >= length)
+        return tag;
+    const int nameEnd = FindTagByte(kTagBytes.attrNameEnd, t, from);
+    if (nameEnd > from && (t[nameEnd] == '>' || t[nameEnd] == '/' || t[nameEnd] == '?'))
+        return tag;
     int next = from;
     int stop;             // the byte that ended the scan
     int named = -1;       // the attribute whose name was the token just read
