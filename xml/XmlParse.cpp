@@ -42,7 +42,8 @@ inline bool EndTagMatches(const TagCursor& cursor, int nameStart, int nameLength
     }
     else if (std::memcmp(name, token, static_cast<size_t>(n)) != 0)
         return false;
-    return n == nameLength || std::strchr(" =/[]", name[n]) != nullptr;
+    // A name in the text never holds a NUL.
+    return n == nameLength || IsNameTailSeparator(name[n]);
 }
 
 inline void XmlPrefetchForWrite(const void* p)

@@ -339,7 +339,7 @@ std::string CXmlDocument::BuildElementPath(int pos) const
             for (int i = 0; named && i < n; ++i)
                 named = ignoreCase ? AsciiLower(t[start + i]) == AsciiLower(t[at + i]) : t[start + i] == t[at + i];
             if (named && n < length)
-                named = std::strchr(" =/[]", t[start + n]) != nullptr;
+                named = IsNameTailSeparator(t[start + n]);
             if (named)
                 ++k;
             if (m == e)

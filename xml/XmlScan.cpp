@@ -652,5 +652,5 @@ bool TagCursor::TokenNameMatches(const char* name) const
                 return false;
     }
     const char tail = name[n > 0 ? n : 0];
-    return tail == '\0' || std::strchr(" =/[]", tail) != nullptr;
+    return tail == '\0' || IsNameTailSeparator(tail);
 }

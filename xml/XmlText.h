@@ -74,6 +74,13 @@ inline int FindTagByte(const bool* table, const char* text, int offset)
     }
 }
 
+// What may follow a name where it names a longer one (a path tail such as
+// item[2] or item/x, or an attribute-like item=x).
+inline bool IsNameTailSeparator(char c)
+{
+    return c == ' ' || c == '=' || c == '/' || c == '[' || c == ']';
+}
+
 inline char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
