@@ -46,6 +46,19 @@ void WipeContext(Md5Context& context)
 #endif
 }
 
+// The digest of the state as 32 hexadecimal characters and a NUL.
+void WriteDigestHex(char* out, const Md5Context& context, bool upper)
+{
+    unsigned char digest[16];
+    Md5EncodeWords(digest, context.state, 16);
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    for (int i = 0; i < 16; ++i) {
+        out[2 * i] = digits[digest[i] >> 4];
+        out[2 * i + 1] = digits[digest[i] & 15];
+    }
+    out[32] = '\0';
+}
+
 inline uint32_t LoadLittleEndian32(const unsigned char* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -94,14 +107,7 @@ void Md5FinalHex(char* out, Md5Context& context, bool upper)
     Md5Update(context, kPadding, padLength);
     Md5Update(context, bits, 8);
 
-    unsigned char digest[16];
-    Md5EncodeWords(digest, context.state, 16);
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    for (int i = 0; i < 16; ++i) {
-        out[2 * i] = digits[digest[i] >> 4];
-        out[2 * i + 1] = digits[digest[i] & 15];
-    }
-    out[32] = '\0';
+    WriteDigestHex(out, context, upper);
 
     // Leave nothing of the message behind.
     WipeContext(context);
@@ -236,14 +242,7 @@ void Md5Hex(const char* data, int length, char* out, bool upper)
     if (lastLength == 128)
         Md5Transform(context, last + 64);
 
-    unsigned char digest[16];
-    Md5EncodeWords(digest, context.state, 16);
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    for (int i = 0; i < 16; ++i) {
-        out[2 * i] = digits[digest[i] >> 4];
-        out[2 * i + 1] = digits[digest[i] & 15];
-    }
-    out[32] = '\0';
+    WriteDigestHex(out, context, upper);
 
     // Leave nothing of the message behind (the padding block holds none of
     // it beyond its first `rest` bytes).

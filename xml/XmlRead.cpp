@@ -135,6 +135,50 @@ std::string CXmlDocument::GetElementData(int pos) const
     return data;
 }
 
+namespace
+{
+// One token of a tag, read after white space from `next` on: a quoted value
+// (the token is what lies between the quotes), else after an '=' an
+// unquoted value up to white space or '>', else a name up to white space or
+// one of "=>/?", or, where that would be empty, the single character there
+// (`single`: one of "=>/?" on its own). False at the end of the text, with
+// `next` where the scan stopped.
+struct TagToken
+{
+    int start;
+    int end;  // last character
+    bool quoted;
+    bool single;
+};
+
+inline bool ReadTagToken(const char* t, int length, int& next, bool valueNext, TagToken& token)
+{
+    if (next >= length)
+    {
+        next = length;
+        return false;
+    }
+    const int p = SkipSpaces(t, next);
+    const char c = t[p];
+    if (c == '\0')
+    {
+        next = p;
+        return false;
+    }
+    if (c == '"' || c == '\'')
+    {
+        const int end = FindTagByte(c == '"' ? kTagBytes.doubleQuoted : kTagBytes.singleQuoted, t, p + 1);
+        token = TagToken{p + 1, end - 1, true, false};
+        next = t[end] == c ? end + 1 : end;
+        return true;
+    }
+    const int end = FindTagByte(valueNext ? kTagBytes.attrValueEnd : kTagBytes.attrNameEnd, t, p);
+    token = TagToken{p, end > p ? end - 1 : p, false, !valueNext && end == p};
+    next = token.end + 1;
+    return true;
+}
+}  // namespace
+
 // Reads every attribute of the tag from `from` on, by the rules of
 // LocateAttribute: the names counted after the tag's own name, each with the
 // value that follows it after an '=' (itself when none does).
@@ -162,66 +206,45 @@ const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int from) con
     bool tagName = true;  // the first name is the tag's own
     for (;;)
     {
-        if (next >= length)
+        TagToken token;
+        if (!ReadTagToken(t, length, next, valueNext, token))
         {
-            stop = length;
+            stop = next;
             break;
         }
-        const int p = SkipSpaces(t, next);
-        const char c = t[p];
-        if (c == '\0')
+        if (token.single)
         {
-            stop = p;
-            break;
-        }
-        int tokenStart = p, tokenEnd;
-        if (c == '"' || c == '\'')
-        {
-            const int end = FindTagByte(c == '"' ? kTagBytes.doubleQuoted : kTagBytes.singleQuoted, t, p + 1);
-            tokenStart = p + 1;
-            tokenEnd = end - 1;
-            next = t[end] == c ? end + 1 : end;
-        }
-        else
-        {
-            const int end = FindTagByte(valueNext ? kTagBytes.attrValueEnd : kTagBytes.attrNameEnd, t, p);
-            tokenEnd = end > p ? end - 1 : p;
-            next = tokenEnd + 1;
-            if (!valueNext && end == p)
+            // '=' marks a value; '>', '/' or '?' ends the tag.
+            if (t[token.start] != '=')
             {
-                // One of "=>/?" on its own: '=' marks a value, the others
-                // end the tag.
-                if (c != '=')
-                {
-                    stop = p;
-                    break;
-                }
-                valueFor = named;
-                named = -1;
-                valueNext = true;
-                continue;
+                stop = token.start;
+                break;
             }
+            valueFor = named;
+            named = -1;
+            valueNext = true;
+            continue;
         }
         if (valueNext)
         {
             if (valueFor >= 0)
             {
-                tag.attributes[static_cast<size_t>(valueFor)].valueStart = tokenStart;
-                tag.attributes[static_cast<size_t>(valueFor)].valueEnd = tokenEnd;
+                tag.attributes[static_cast<size_t>(valueFor)].valueStart = token.start;
+                tag.attributes[static_cast<size_t>(valueFor)].valueEnd = token.end;
             }
             valueNext = false;
             valueFor = -1;
             continue;
         }
         named = -1;
-        if (c == '"' || c == '\'')
+        if (token.quoted)
             continue;  // a quoted token without '=' before it
         if (tagName)
             tagName = false;
         else
         {
             named = static_cast<int>(tag.attributes.size());
-            tag.attributes.push_back(TagAttributes::Attribute{tokenStart, tokenEnd, tokenStart, tokenEnd});
+            tag.attributes.push_back(TagAttributes::Attribute{token.start, token.end, token.start, token.end});
         }
     }
     // A tag without attributes costs little to read again: it is not kept.
@@ -363,10 +386,7 @@ std::string CXmlDocument::BuildElementPath(int pos) const
 
 // The tag is read token by token in locals, and the cursor is written once
 // on the way out, as it would stand after the same tokens had been read
-// through it. Tokens come after white space: a quoted value (the token is
-// what lies between the quotes), else after an '=' an unquoted value up to
-// white space or '>', else a name up to white space or one of "=>/?", or,
-// where that would be empty, the single character there.
+// through it.
 bool LocateAttribute(TagCursor& cursor, const char* name, int n)
 {
     const char* t = cursor.text;
@@ -382,15 +402,6 @@ bool LocateAttribute(TagCursor& cursor, const char* name, int n)
         cursor.flags = quoted ? cursor.flags | CURSOR_QUOTED : cursor.flags & ~CURSOR_QUOTED;
         return result;
     };
-    // Reads the quoted token whose opening quote is at p.
-    auto readQuoted = [&](int p) {
-        const char quote = t[p];
-        const int end = FindTagByte(quote == '"' ? kTagBytes.doubleQuoted : kTagBytes.singleQuoted, t, p + 1);
-        tokenStart = p + 1;
-        tokenEnd = end - 1;
-        next = t[end] == quote ? end + 1 : end;
-        quoted = true;
-    };
     int counter = -1;  // the tag's own name is not counted
     bool found = false;
     int foundNameEnd = 0;
@@ -398,51 +409,28 @@ bool LocateAttribute(TagCursor& cursor, const char* name, int n)
     for (;;)
     {
         const int before = next;
-        if (next >= length)
-        {
-            next = length;
+        TagToken token;
+        if (!ReadTagToken(t, length, next, valueNext, token))
             break;
-        }
-        const int p = SkipSpaces(t, next);
-        const char c = t[p];
-        if (c == '\0')
-        {
-            next = p;
-            break;
-        }
+        tokenStart = token.start;
+        tokenEnd = token.end;
+        quoted = token.quoted;
         if (valueNext)
         {
             valueNext = false;
-            if (c == '"' || c == '\'')
-                readQuoted(p);
-            else
-            {
-                const int end = FindTagByte(kTagBytes.attrValueEnd, t, p);
-                tokenStart = p;
-                tokenEnd = end > p ? end - 1 : p;
-                next = tokenEnd + 1;
-                quoted = false;
-            }
             if (found)
                 return finish(true);  // the token is the value
             continue;
         }
-        if (c == '"' || c == '\'')
+        if (quoted)
         {
-            readQuoted(p);
             if (found)
                 break;
             continue;
         }
-        const int end = FindTagByte(kTagBytes.attrNameEnd, t, p);
-        quoted = false;
-        tokenStart = p;
-        if (end == p)
+        if (token.single)
         {
-            // One of "=>/?" on its own.
-            tokenEnd = p;
-            next = p + 1;
-            if (c == '=')
+            if (t[token.start] == '=')
             {
                 valueNext = true;
                 continue;
@@ -450,8 +438,6 @@ bool LocateAttribute(TagCursor& cursor, const char* name, int n)
             next = before;  // the end of the tag
             break;
         }
-        tokenEnd = end - 1;
-        next = end;
         if (found)
             break;  // the attribute found had no value
         if (counter >= 0)

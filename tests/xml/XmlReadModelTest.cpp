@@ -27,15 +27,38 @@ struct ModelToken
     bool quoted = false;
 };
 
-// The name after white space from `next`: up to NUL or one of
-// " \t\n\r<>=\\/?!", the single character there when that is empty.
-bool ModelScanName(const std::string& text, ModelToken& token)
+// The offset of the first character after white space from `p` (no
+// further than `length`).
+int ModelSkipSpaces(const std::string& text, int p)
 {
-    int p = token.next;
     const int length = static_cast<int>(text.size());
     if (p < length)
         while (ModelSpace(text[static_cast<size_t>(p)]))
             ++p;
+    return p;
+}
+
+// The token from `p` up to NUL or one of `stops`, or the single character
+// at `p` when that would be empty.
+void BareToken(const std::string& text, int p, const char* stops, ModelToken& token)
+{
+    const int length = static_cast<int>(text.size());
+    const int begin = p;
+    while (p < length && std::strchr(stops, text[static_cast<size_t>(p)]) == nullptr)
+        ++p;
+    if (p == begin)
+        ++p;
+    token.start = begin;
+    token.end = p - 1;
+    token.next = p;
+}
+
+// The name after white space from `next`: up to NUL or one of
+// " \t\n\r<>=\\/?!", the single character there when that is empty.
+bool ModelScanName(const std::string& text, ModelToken& token)
+{
+    const int length = static_cast<int>(text.size());
+    int p = ModelSkipSpaces(text, token.next);
     if (p >= length || text[static_cast<size_t>(p)] == '\0')
     {
         token.start = p > length ? length : p;
@@ -43,14 +66,7 @@ bool ModelScanName(const std::string& text, ModelToken& token)
         token.next = token.start;
         return false;
     }
-    const int begin = p;
-    while (p < length && std::strchr(" \t\n\r<>=\\/?!", text[static_cast<size_t>(p)]) == nullptr)
-        ++p;
-    if (p == begin)
-        ++p;
-    token.start = begin;
-    token.end = p - 1;
-    token.next = p;
+    BareToken(text, p, " \t\n\r<>=\\/?!", token);
     return true;
 }
 
@@ -74,10 +90,7 @@ bool ModelNameMatches(const std::string& text, const ModelToken& token, const ch
 bool ModelNextToken(const std::string& text, ModelToken& token, bool afterEquals)
 {
     const int length = static_cast<int>(text.size());
-    int p = token.next;
-    if (p < length)
-        while (ModelSpace(text[static_cast<size_t>(p)]))
-            ++p;
+    int p = ModelSkipSpaces(text, token.next);
     if (p >= length || text[static_cast<size_t>(p)] == '\0')
     {
         token.next = p < length ? p : length;
@@ -95,15 +108,7 @@ bool ModelNextToken(const std::string& text, ModelToken& token, bool afterEquals
         token.quoted = true;
         return true;
     }
-    const int begin = p;
-    while (p < length && !ModelSpace(text[static_cast<size_t>(p)]) &&
-           std::strchr(afterEquals ? ">" : "=>/?", text[static_cast<size_t>(p)]) == nullptr)
-        ++p;
-    if (p == begin)
-        ++p;
-    token.start = begin;
-    token.end = p - 1;
-    token.next = p;
+    BareToken(text, p, afterEquals ? " \t\n\r>" : " \t\n\r=>/?", token);
     token.quoted = false;
     return true;
 }
