@@ -4,6 +4,7 @@
 #include "XmlDocument.h"
 #include "XmlText.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -105,14 +106,17 @@ std::string CXmlDocument::GetElementData(int pos) const
     if (contentLength <= 0 || contentStart < 0 || contentStart + contentLength > static_cast<int>(docText.size()))
         return std::string();
     const char* content = docText.data() + contentStart;
-    // Plain text (neither markup nor references), as most data is, is
-    // copied as it stands.
-    int plain = 0;
-    while (plain < contentLength && content[plain] != '<' && content[plain] != '&')
-        ++plain;
-    if (plain == contentLength)
-        return std::string(content, static_cast<size_t>(contentLength));
-    if (std::memchr(content + plain, '<', static_cast<size_t>(contentLength - plain)) == nullptr)
+    if (contentLength <= 32)
+    {
+        // Short plain text (neither markup nor references), as most data
+        // is, is copied as it stands.
+        int i = 0;
+        while (i < contentLength && content[i] != '<' && content[i] != '&')
+            ++i;
+        if (i == contentLength)
+            return std::string(content, static_cast<size_t>(contentLength));
+    }
+    if (std::memchr(content, '<', static_cast<size_t>(contentLength)) == nullptr)
         return DecodeEntities(content, contentLength);
 
     // Mixed content: the text nodes decoded, the CDATA sections as they are.
@@ -151,6 +155,24 @@ struct TagToken
     bool single;
 };
 
+// Whether the n bytes at a and b are the same (tags are short: eight bytes
+// a step, no call).
+inline bool SameBytes(const char* a, const char* b, size_t n)
+{
+    for (; n >= 8; a += 8, b += 8, n -= 8)
+    {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; ++a, ++b, --n)
+        if (*a != *b)
+            return false;
+    return true;
+}
+
 inline bool ReadTagToken(const char* t, int length, int& next, bool valueNext, TagToken& token)
 {
     if (next >= length)
@@ -188,7 +210,7 @@ const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int from) con
     const int length = static_cast<int>(docText.size());
     TagAttributes& tag = lastTag;
     if (tag.from == from && static_cast<long long>(from) + static_cast<long long>(tag.seen.size()) <= length + 1LL &&
-        std::memcmp(t + from, tag.seen.data(), tag.seen.size()) == 0)
+        SameBytes(t + from, tag.seen.data(), tag.seen.size()))
         return tag;
     tag.from = -1;
     tag.attributes.clear();
@@ -562,7 +584,19 @@ std::string DecodeEntities(const char* text, int length)
         length = static_cast<int>(std::strlen(text));
     if (length <= 0)
         return out;
-    if (std::memchr(text, '&', static_cast<size_t>(length)) == nullptr)
+    // Most values hold no reference: copied as they stand (short ones
+    // looked through here, long ones by the library's search).
+    bool plain;
+    if (length <= 32)
+    {
+        int i = 0;
+        while (i < length && text[i] != '&')
+            ++i;
+        plain = i == length;
+    }
+    else
+        plain = std::memchr(text, '&', static_cast<size_t>(length)) == nullptr;
+    if (plain)
         return std::string(text, static_cast<size_t>(length));
     out.reserve(static_cast<size_t>(length));
     int i = 0;
