@@ -14,13 +14,13 @@
 
 namespace
 {
-// Allocations left before every further one fails; negative: never fail.
-thread_local long allocationsLeft = -1;
-thread_local long allocationsMade = 0;
 // Heap bytes in use through the functions below, and the most at once since
 // the last reset (the peak is reset by the tests that read it).
 thread_local long long heapInUse = 0;
 thread_local long long heapPeak = 0;
+// Allocations left before every further one fails; negative: never fail.
+thread_local long allocationsLeft = -1;
+thread_local long allocationsMade = 0;
 
 void* Allocate(std::size_t size)
 {
