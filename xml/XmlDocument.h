@@ -484,5 +484,6 @@ private:
         std::vector<Attribute> attributes;
     };
     const TagAttributes& AttributesOfTagAt(int from) const;
+    static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
     mutable TagAttributes lastTag;
 };

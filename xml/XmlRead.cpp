@@ -220,6 +220,14 @@ const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int from) con
     const int nameEnd = FindTagByte(kTagBytes.attrNameEnd, t, from);
     if (nameEnd > from && (t[nameEnd] == '>' || t[nameEnd] == '/' || t[nameEnd] == '?'))
         return tag;
+    ReadTagAttributes(t, length, from, tag);
+    return tag;
+}
+
+// The attribute loop for AttributesOfTagAt, apart so that the quick cases
+// above cost no more than they need.
+void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAttributes& tag)
+{
     int next = from;
     int stop;             // the byte that ended the scan
     int named = -1;       // the attribute whose name was the token just read
@@ -275,7 +283,6 @@ const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int from) con
         tag.seen.assign(t + from, static_cast<size_t>(stop - from + 1));
         tag.from = from;
     }
-    return tag;
 }
 
 std::string CXmlDocument::GetAttribute(int pos, const char* name) const
