@@ -1,6 +1,7 @@
 // Throughput of the Base64 codec and MD5 over 1 MB of data, and both side by
 // side with the fastest alternatives we know: OpenSSL's block functions and a
-// plain table coder for Base64, OpenSSL's MD5 (with the same hex text).
+// plain table coder for Base64, OpenSSL's MD5 (with the same hex text in the
+// same output form, a char[33] of the caller's).
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
@@ -232,15 +233,16 @@ size_t OpenSslDecode(const char* text, size_t n, unsigned char* out, bool lines)
     return total;
 }
 
-std::string HexUpper(const unsigned char* digest)
+// The digest's 32 upper-case hex digits and a NUL into out[33], the output
+// form of Md5Hex.
+void HexUpper(const unsigned char* digest, char* out)
 {
     static const char digits[] = "0123456789ABCDEF";
-    std::string hex(32, '\0');
     for (int i = 0; i < 16; ++i) {
-        hex[2 * i] = digits[digest[i] >> 4];
-        hex[2 * i + 1] = digits[digest[i] & 15];
+        out[2 * i] = digits[digest[i] >> 4];
+        out[2 * i + 1] = digits[digest[i] & 15];
     }
-    return hex;
+    out[32] = '\0';
 }
 
 // Calls per timed run so that one run takes a few milliseconds.
@@ -307,20 +309,23 @@ void CompareMd5(size_t length, const std::string& name, double limit, bool& ok)
     Md5Hex(data.data(), static_cast<int>(length), ours, true);
     unsigned char digest[MD5_DIGEST_LENGTH];
     MD5(reinterpret_cast<const unsigned char*>(data.data()), length, digest);
-    if (HexUpper(digest) != ours) {
+    // Both sides write the same output form: 32 hex digits and a NUL in a
+    // char[33] of the caller's.
+    char hex[33];
+    HexUpper(digest, hex);
+    if (std::strcmp(hex, ours) != 0) {
         std::printf("# %s: the digests differ\n", name.c_str());
         ok = false;
         return;
     }
-    std::string hex;
     const bench::Side mine{"Md5Hex", [&] {
         Md5Hex(data.data(), static_cast<int>(length), ours, true);
         benchmark::DoNotOptimize(ours);
     }};
-    const std::vector<bench::Side> others{{"OpenSSL MD5 + hex", [&] {
+    const std::vector<bench::Side> others{{"OpenSSL MD5 + hex into char[33]", [&] {
         MD5(reinterpret_cast<const unsigned char*>(data.data()), length, digest);
-        hex = HexUpper(digest);
-        benchmark::DoNotOptimize(hex.data());
+        HexUpper(digest, hex);
+        benchmark::DoNotOptimize(hex);
     }}};
     const bench::Comparison c = bench::CompareInterleaved(mine, others, 11, CallsFor(length));
     bench::PrintComparison(name, mine, others, c, limit);
@@ -333,7 +338,7 @@ void BM_CodecRatios(benchmark::State& state)
         CompareBase64(false, ok);
         CompareBase64(true, ok);
         CompareMd5(kDataSize, "md5_1MiB", 1.1, ok);
-        CompareMd5(64, "md5_64B", 1.5, ok);
+        CompareMd5(64, "md5_64B", 1.1, ok);
     }
     if (!ok) state.SkipWithError("an alternative gave a different output");
 }

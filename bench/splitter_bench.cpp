@@ -11,12 +11,18 @@
 //     end searched for until the header is over, then every body byte still
 //     read once); it must find the same message size.
 // Both run in turn in one process (the order alternating), warm, timed in
-// thread CPU time; the median of the rounds' ratios is printed as
-//   RATIO splitter_10MiB_1460 <ours / bare receiver> goal<=2.0
+// thread CPU time, in two series: with the stream put out of the caches
+// before every run (cold source) and read just before every run (hot
+// source); the median of each series' ratios is printed as
+//   RATIO splitter_10MiB_1460_cold_source <ours / bare receiver> goal<=2.0
+//   RATIO splitter_10MiB_1460_hot_source <ours / bare receiver> goal<=2.0
 // For transparency a NOTE line (not a goal) gives the strict figures: ours,
 // and the splitter fed through Feed (its own copy of every piece), each
 // against one bare memchr pass over the stream with no receive copy at all.
 #include <benchmark/benchmark.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -141,6 +147,28 @@ size_t RunMemchr(const std::string& stream)
     return framing.MessageSize();
 }
 
+// Where the stream stands before each timed run: read just before (hot: in
+// cache as far as it fits), or put out of every cache level (cold).
+enum class Source { kCold, kHot };
+
+void PrepareSource(const std::string& stream, Source source)
+{
+    if (source == Source::kHot) {
+        benchmark::DoNotOptimize(memchr(stream.data(), '\0', stream.size()));
+        return;
+    }
+#if defined(__SSE2__)
+    for (size_t at = 0; at < stream.size(); at += 64) _mm_clflush(stream.data() + at);
+    _mm_mfence();
+#else
+    // Without a flush instruction: read enough other memory to push it out.
+    static std::vector<char> other(256u << 20, 1);
+    size_t sum = 0;
+    for (size_t at = 0; at < other.size(); at += 64) sum += static_cast<unsigned char>(other[at]);
+    benchmark::DoNotOptimize(sum);
+#endif
+}
+
 void BM_SplitterReceiving(benchmark::State& state)
 {
     const std::string stream = MakeStream();
@@ -155,42 +183,42 @@ void BM_SplitterReceiving(benchmark::State& state)
         [&] { return RunInPlace(stream, nullptr); }, [&] { return RunBareReceiver(stream); },
         [&] { return RunMemchr(stream); }, [&] { return RunFeed(stream, nullptr); }};
     enum { kInPlace, kBare, kMemchr, kFeed };
-    std::vector<std::vector<double>> us(sides.size());
-    std::vector<double> ratios, strictInPlace, strictFeed;
     for (auto _ : state) {
-        for (const auto& side : sides) side();   // warm
-        for (int round = 0; round < kRounds; ++round) {
-            std::vector<double> t(sides.size());
-            for (size_t k = 0; k < sides.size(); ++k) {
-                const size_t i = round % 2 ? sides.size() - 1 - k : k;
-                const double t0 = bench::ThreadCpuSeconds();
-                const size_t size = sides[i]();
-                t[i] = (bench::ThreadCpuSeconds() - t0) * 1e6;
-                if (size != stream.size()) {
-                    state.SkipWithError("the sides disagree");
-                    return;
+        for (const Source source : {Source::kCold, Source::kHot}) {
+            const char* label = source == Source::kCold ? "cold_source" : "hot_source";
+            std::vector<std::vector<double>> us(sides.size());
+            std::vector<double> ratios, strictInPlace, strictFeed;
+            for (const auto& side : sides) side();   // warm code and allocator
+            for (int round = 0; round < kRounds; ++round) {
+                std::vector<double> t(sides.size());
+                for (size_t k = 0; k < sides.size(); ++k) {
+                    const size_t i = round % 2 ? sides.size() - 1 - k : k;
+                    PrepareSource(stream, source);
+                    const double t0 = bench::ThreadCpuSeconds();
+                    const size_t size = sides[i]();
+                    t[i] = (bench::ThreadCpuSeconds() - t0) * 1e6;
+                    if (size != stream.size()) {
+                        state.SkipWithError("the sides disagree");
+                        return;
+                    }
+                    us[i].push_back(t[i]);
                 }
-                us[i].push_back(t[i]);
+                ratios.push_back(t[kInPlace] / t[kBare]);
+                strictInPlace.push_back(t[kInPlace] / t[kMemchr]);
+                strictFeed.push_back(t[kFeed] / t[kMemchr]);
             }
-            ratios.push_back(t[kInPlace] / t[kBare]);
-            strictInPlace.push_back(t[kInPlace] / t[kMemchr]);
-            strictFeed.push_back(t[kFeed] / t[kMemchr]);
+            const std::string name = std::string("splitter_10MiB_1460_") + label;
+            std::printf("# %s: in place %.0f us, bare receiver %.0f us, memchr pass %.0f us, "
+                        "Feed %.0f us (medians of %d rounds, thread CPU time)\n",
+                        name.c_str(), bench::Median(us[kInPlace]), bench::Median(us[kBare]),
+                        bench::Median(us[kMemchr]), bench::Median(us[kFeed]), kRounds);
+            bench::PrintRatio(name, bench::Median(ratios), "<=", 2.0);
+            std::printf("NOTE splitter_strict_vs_memchr_%s in_place %.2f feed %.2f "
+                        "(against one memchr pass over the stream with no receive copy; not a goal)\n",
+                        label, bench::Median(strictInPlace), bench::Median(strictFeed));
+            std::fflush(stdout);
         }
     }
-    const double ratio = bench::Median(ratios);
-    state.counters["in_place_us"] = bench::Median(us[kInPlace]);
-    state.counters["bare_us"] = bench::Median(us[kBare]);
-    state.counters["memchr_us"] = bench::Median(us[kMemchr]);
-    state.counters["feed_us"] = bench::Median(us[kFeed]);
-    std::printf("# splitter_10MiB_1460: in place %.0f us, bare receiver %.0f us, memchr pass %.0f us, "
-                "Feed %.0f us (medians of %d rounds, thread CPU time)\n",
-                bench::Median(us[kInPlace]), bench::Median(us[kBare]), bench::Median(us[kMemchr]),
-                bench::Median(us[kFeed]), kRounds);
-    bench::PrintRatio("splitter_10MiB_1460", ratio, "<=", 2.0);
-    std::printf("NOTE splitter_strict_vs_memchr in_place %.2f feed %.2f "
-                "(against one memchr pass over the stream with no receive copy; not a goal)\n",
-                bench::Median(strictInPlace), bench::Median(strictFeed));
-    std::fflush(stdout);
 }
 BENCHMARK(BM_SplitterReceiving)->Iterations(1)->Unit(benchmark::kMillisecond);
 

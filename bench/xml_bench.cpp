@@ -1,7 +1,8 @@
 // Parse time of the XML document against an independent parser (default
 // options), on a 10 MB document of many small nested elements with
 // attributes and on a 10 MB event-like document (a few small elements around
-// three 3 MB Base64 texts). Each side copies the text once per parse (ours
+// three 3 MB Base64 texts); and the nested document parsed and then read
+// through, every element's name, attributes and data. Each side copies the text once per parse (ours
 // into the document, the reference into the buffer its in-place parse
 // needs), reuses its document from one parse to the next, and keeps its
 // freed memory, so that no side pays for page faults. Both trees are checked
@@ -139,6 +140,96 @@ void Compare(const char* name, const std::string& text, int runs)
     xmlbench::Report(name, oursSide, "pugixml parse_default", referenceSide,
                      std::strstr(name, "event") ? 0.2 : 1.0);
 }
+// Reading as the Set builder and the event handler read: every element's
+// name, each attribute's name and value, and its data, through the class's
+// own functions; the reference reads the same items from its tree. Both
+// append them to one text, which must come out the same.
+void ReadOurs(CXmlDocument& doc, std::string& out)
+{
+    while (doc.FindElement(nullptr))
+    {
+        out += doc.GetNodeName();
+        out += '\n';
+        for (int n = 0;; ++n)
+        {
+            const std::string name = doc.GetAttributeName(n);
+            if (name.empty())
+                break;
+            out += name;
+            out += '=';
+            out += doc.GetAttribute(name.c_str());
+            out += '\n';
+        }
+        out += doc.GetElementData();
+        out += '\n';
+        doc.EnterElement();
+        ReadOurs(doc, out);
+        doc.LeaveElement();
+    }
+}
+
+void ReadReference(const pugi::xml_node& node, std::string& out)
+{
+    for (pugi::xml_node e = node.first_child(); e; e = e.next_sibling())
+    {
+        if (e.type() != pugi::node_element)
+            continue;
+        out += e.name();
+        out += '\n';
+        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
+        {
+            out += a.name();
+            out += '=';
+            out += a.value();
+            out += '\n';
+        }
+        // The data: its text and CDATA children, or nothing when it has
+        // element children.
+        const size_t mark = out.size();
+        for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+        {
+            if (c.type() == pugi::node_element)
+            {
+                out.resize(mark);
+                break;
+            }
+            if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+                out += c.value();
+        }
+        out += '\n';
+        ReadReference(e, out);
+    }
+}
+
+void CompareParseAndRead(const char* name, const std::string& text, int runs)
+{
+    xmlbench::Parsers parsers(text, text);
+    std::string oursOut, referenceOut;
+    xmlbench::Side oursSide{[&] {
+                                parsers.oursSide.run();
+                                oursOut.clear();
+                                ReadOurs(parsers.ours, oursOut);
+                            },
+                            {},
+                            0};
+    xmlbench::Side referenceSide{[&] {
+                                     parsers.referenceSide.run();
+                                     referenceOut.clear();
+                                     ReadReference(parsers.reference, referenceOut);
+                                 },
+                                 {},
+                                 0};
+    oursSide.run();
+    referenceSide.run();
+    if (oursOut != referenceOut || oursOut.empty())
+    {
+        std::printf("# %s: the two readings differ (%zu / %zu bytes)\n", name, oursOut.size(), referenceOut.size());
+        std::exit(1);
+    }
+    std::printf("# %s: %zu bytes read the same on both sides\n", name, oursOut.size());
+    xmlbench::Interleave(oursSide, referenceSide, runs);
+    xmlbench::Report(name, oursSide, "pugixml parse_default and reading", referenceSide, 1.0);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -147,5 +238,6 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::atoi(argv[1]) : 21;
     Compare("xml_parse_nested_10MB", NestedDocument(), runs < 5 ? 5 : runs);
     Compare("xml_parse_event_10MB", EventDocument(), runs < 5 ? 5 : runs);
+    CompareParseAndRead("xml_parse_and_read_nested_10MB", NestedDocument(), runs < 5 ? 5 : runs);
     return 0;
 }

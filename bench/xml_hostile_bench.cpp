@@ -1,7 +1,9 @@
 // Hostile answers against the reference parser in the same run: shapes that
-// once cost far more than their size must now cost at most a few (4) times
-// the reference parser's parse. Where the reference parser stops at the first
-// error, it parses a repaired text of the same length instead (the
+// once cost far more than their size must now cost at most three times the
+// reference parser's parse, and take at most one and a half times the heap
+// it takes at its peak (text copy included on both sides; each side parses
+// into a fresh document for that). Where the reference parser stops at the
+// first error, it parses a repaired text of the same length instead (the
 // malformed parts replaced by well-formed ones), so that it too reads every
 // byte; the ratio's name says so. Also: the path of the deepest element of a
 // 400,000-level document, and the Set body of a 100,000-level Get answer
@@ -18,12 +20,15 @@
 
 #include "SetRequestBuilder.h"
 #include "XmlDocument.h"
+#include "xml_heap_peak.h"
 #include "xml_parsers.h"
 #include "xml_timing.h"
 
 namespace
 {
 int runs = 5;
+const double kTimeLimit = 3.0;
+const double kMemoryLimit = 1.5;
 
 std::string Repeat(const std::string& piece, size_t count)
 {
@@ -32,6 +37,27 @@ std::string Repeat(const std::string& piece, size_t count)
     for (size_t i = 0; i < count; ++i)
         out += piece;
     return out;
+}
+
+// Heap in use at the peak of a parse into a fresh document, text copy
+// included, on each side (median of three rounds, taken in turn).
+void ComparePeakMemory(const std::string& name, const std::string& text, const std::string& referenceText)
+{
+    std::vector<double> ours, reference;
+    for (int round = 0; round < 3; ++round)
+    {
+        ours.push_back(static_cast<double>(xmlbench::PeakHeapBytes(
+            [&] { CXmlDocument doc(text.c_str(), static_cast<int>(text.size())); })));
+        reference.push_back(static_cast<double>(xmlbench::PeakHeapBytes([&] {
+            std::vector<char> buffer(referenceText.begin(), referenceText.end());
+            pugi::xml_document doc;
+            doc.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default, pugi::encoding_utf8);
+        })));
+    }
+    const double a = xmlbench::Median(ours), b = xmlbench::Median(reference);
+    std::printf("# %s: peak heap ours %.2f MB, pugixml %.2f MB\n", name.c_str(), a / 1e6, b / 1e6);
+    std::printf("RATIO %s_peak_memory %.3f goal<=%.2f\n", name.c_str(), a / b, kMemoryLimit);
+    std::fflush(stdout);
 }
 
 // Parses `text` on our side and `referenceText` (same length) on the
@@ -72,6 +98,7 @@ void CompareParse(const char* name, const std::string& text, const std::string& 
                 text.size(), elements, result.c_str(), referenceElements, static_cast<int>(parsers.status));
     xmlbench::Interleave(oursSide, referenceSide, runs, 1);
     xmlbench::Report(name, oursSide, "pugixml parse_default", referenceSide, limit);
+    ComparePeakMemory(name, text, referenceText);
 }
 
 // 127 open elements, then one whose name is 'b' and `fill` repeated, an
@@ -112,6 +139,29 @@ std::string DistinctUnclosed(int count, bool stray, bool closed)
     return text;
 }
 
+// Distinct names never closed, then the end tag of the element around them
+// all: one late end tag that misses the innermost element.
+std::string LateEndTag(int count)
+{
+    std::string text = "<r>";
+    for (int i = 0; i < count; ++i)
+        text += "<n" + std::to_string(i) + ">";
+    return text + "</r>";
+}
+
+// 127 open elements, then names each a prefix of the next, all open, one
+// stray end tag (or an empty element in its place), and the end tags.
+std::string PrefixNames(int count, bool stray)
+{
+    std::string text = Repeat("<a>", 127);
+    for (int i = 1; i <= count; ++i)
+        text += "<" + std::string(static_cast<size_t>(i), 'p') + ">";
+    text += stray ? "</z>" : "<z/>";
+    for (int i = count; i >= 1; --i)
+        text += "</" + std::string(static_cast<size_t>(i), 'p') + ">";
+    return text + Repeat("</a>", 127);
+}
+
 void ComparePath()
 {
     const int depth = 400000;
@@ -135,7 +185,7 @@ void ComparePath()
     }
     std::printf("# xml_path_of_deepest_of_400000_levels: same path of %zu characters\n", a.size());
     xmlbench::Interleave(oursSide, referenceSide, runs, 1);
-    xmlbench::Report("xml_path_of_deepest_of_400000_levels", oursSide, "pugixml path()", referenceSide, 4.0);
+    xmlbench::Report("xml_path_of_deepest_of_400000_levels", oursSide, "pugixml path()", referenceSide, kTimeLimit);
 }
 
 // Parse of the answer, the copy into a fresh Set body and its text.
@@ -169,6 +219,7 @@ void SetBody()
 int main(int argc, char** argv)
 {
     xmlbench::KeepFreedMemory();
+    pugi::set_memory_management_functions(xmlbench::CountedAlloc, xmlbench::CountedFree);
     if (argc > 1)
         runs = std::atoi(argv[1]) < 5 ? 5 : std::atoi(argv[1]);
 
@@ -177,21 +228,38 @@ int main(int argc, char** argv)
     {
         const std::string name = "xml_hostile_separator_names_" + std::to_string(length) + "_vs_x_names";
         CompareParse(name.c_str(), SeparatorNames('=', length, true), SeparatorNames('x', length, false), 129,
-                     "No start tag for end tag 'z' at offset " + std::to_string(127 * 3 + length + 10), 4.0);
+                     "No start tag for end tag 'z' at offset " + std::to_string(127 * 3 + length + 10), kTimeLimit);
     }
     CompareParse("xml_hostile_depth_swings_4MB", DepthSwings(8000, false), DepthSwings(8000, false),
-                 1 + 62 + 67 * 8000, "", 4.0);
+                 1 + 62 + 67 * 8000, "", kTimeLimit);
     CompareParse("xml_hostile_depth_swings_stray_4MB_vs_repaired", DepthSwings(8000, true),
                  DepthSwings(8000, false), 1 + 62 + 66 * 8000,
-                 "No start tag for end tag 'z' at offset " + std::to_string(3 + 62 * 2003 + 66 * 3), 4.0);
+                 "No start tag for end tag 'z' at offset " + std::to_string(3 + 62 * 2003 + 66 * 3), kTimeLimit);
     {
         const int count = 3200000;
         const std::string unclosed = DistinctUnclosed(count, false, false);
         CompareParse("xml_hostile_distinct_unclosed_names_3200000", unclosed, unclosed, count + 1,
-                     "Root element has sibling", 4.0);
+                     "Root element has sibling", kTimeLimit);
         CompareParse("xml_hostile_distinct_unclosed_names_3200000_stray_vs_repaired",
                      DistinctUnclosed(count, true, false), DistinctUnclosed(count, false, false), count,
-                     "Root element has sibling", 4.0);
+                     "Root element has sibling", kTimeLimit);
+    }
+    {
+        const int count = 3200000;
+        const std::string text = LateEndTag(count);
+        const std::string last = "<n" + std::to_string(count - 1) + ">";
+        CompareParse("xml_hostile_late_end_tag_after_3200000_open_names", text, text, count + 1,
+                     "End tag 'r' at offset " + std::to_string(text.size() - 3) + " does not match start tag '" +
+                         last.substr(1, last.size() - 2) + "' at offset " +
+                         std::to_string(text.size() - 4 - last.size()),
+                     kTimeLimit);
+    }
+    {
+        const int count = 3000;
+        const size_t strayAt = 127 * 3 + static_cast<size_t>(count) * (count + 1) / 2 + 2 * static_cast<size_t>(count);
+        CompareParse("xml_hostile_prefix_names_under_127_open_stray_vs_repaired", PrefixNames(count, true),
+                     PrefixNames(count, false), 127 + count,
+                     "No start tag for end tag 'z' at offset " + std::to_string(strayAt), kTimeLimit);
     }
     {
         // The reference parser stops at the second byte of a flood of '<':
@@ -200,7 +268,7 @@ int main(int argc, char** argv)
         const std::string flood = "<r>" + std::string(size - 7, '<') + "</r>";
         const std::string elements = "<r>" + Repeat("<a/>", (size - 7) / 4) + std::string((size - 7) % 4, ' ') + "</r>";
         CompareParse("xml_hostile_lt_flood_64MB_vs_empty_elements", flood, elements, 1,
-                     "Incorrect tag name character at offset 3", 4.0);
+                     "Incorrect tag name character at offset 3", kTimeLimit);
     }
     ComparePath();
     SetBody();

@@ -46,6 +46,19 @@ void WipeContext(Md5Context& context)
 #endif
 }
 
+// The digest of the state as 32 hexadecimal characters and a NUL.
+void WriteDigestHex(char* out, const Md5Context& context, bool upper)
+{
+    unsigned char digest[16];
+    Md5EncodeWords(digest, context.state, 16);
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    for (int i = 0; i < 16; ++i) {
+        out[2 * i] = digits[digest[i] >> 4];
+        out[2 * i + 1] = digits[digest[i] & 15];
+    }
+    out[32] = '\0';
+}
+
 inline uint32_t LoadLittleEndian32(const unsigned char* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -94,14 +107,7 @@ void Md5FinalHex(char* out, Md5Context& context, bool upper)
     Md5Update(context, kPadding, padLength);
     Md5Update(context, bits, 8);
 
-    unsigned char digest[16];
-    Md5EncodeWords(digest, context.state, 16);
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    for (int i = 0; i < 16; ++i) {
-        out[2 * i] = digits[digest[i] >> 4];
-        out[2 * i + 1] = digits[digest[i] & 15];
-    }
-    out[32] = '\0';
+    WriteDigestHex(out, context, upper);
 
     // Leave nothing of the message behind.
     WipeContext(context);
@@ -209,11 +215,42 @@ void Md5DecodeWords(uint32_t* out, const unsigned char* in, unsigned int length)
                  (static_cast<uint32_t>(in[j + 2]) << 16) | (static_cast<uint32_t>(in[j + 3]) << 24);
 }
 
+// The whole message is at hand: its whole blocks are transformed where they
+// lie, and only the last one or two, with the padding and the length in
+// bits, are built here (a short message costs no copies through the
+// context's buffer).
 void Md5Hex(const char* data, int length, char* out, bool upper)
 {
+    const unsigned char* input = reinterpret_cast<const unsigned char*>(data);
+    const size_t size = data && length > 0 ? static_cast<size_t>(length) : 0;
     Md5Context context;
     Md5Init(context);
-    if (data && length > 0)
-        Md5Update(context, reinterpret_cast<const unsigned char*>(data), static_cast<unsigned int>(length));
-    Md5FinalHex(out, context, upper);
+    size_t done = 0;
+    for (; done + 64 <= size; done += 64)
+        Md5Transform(context, input + done);
+    unsigned char last[128];
+    const size_t rest = size - done;
+    if (rest > 0)
+        memcpy(last, input + done, rest);
+    last[rest] = 0x80;
+    const size_t lastLength = rest < 56 ? 64 : 128;
+    memset(last + rest + 1, 0, lastLength - 8 - rest - 1);
+    const uint64_t bits = static_cast<uint64_t>(size) << 3;
+    for (int i = 0; i < 8; ++i)
+        last[lastLength - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
+    Md5Transform(context, last);
+    if (lastLength == 128)
+        Md5Transform(context, last + 64);
+
+    WriteDigestHex(out, context, upper);
+
+    // Leave nothing of the message behind (the padding block holds none of
+    // it beyond its first `rest` bytes).
+    WipeContext(context);
+    if (rest > 0) {
+        memset(last, 0, rest);
+#if defined(__GNUC__) || defined(__clang__)
+        __asm__ __volatile__("" : : "r"(last) : "memory");
+#endif
+    }
 }

@@ -400,7 +400,15 @@ private:
     bool ReserveElements(int count);
     int AllocElement();
     int FreeElement(int pos);
-    void SetPositions(int parent, int main, int child);
+    void SetPositions(int parent, int main, int child)
+    {
+        parentPos = parent;
+        mainPos = main;
+        childPos = child;
+        nodeOffset = 0;
+        nodeLength = 0;
+        nodeType = main ? XML_NODE_ELEMENT : 0;
+    }
     void ReleaseStore();
     void CopyStoreFrom(const CXmlDocument& other);
     void SetLevelFromParent(int pos, int parent);
@@ -466,4 +474,26 @@ private:
     // Block marks of a text just copied in, used by the parse that follows.
     std::vector<unsigned char> blockMarks;
     bool blockMarksReady = false;
+
+    // The attributes of the tag whose attributes were read last, so that
+    // reading them one by one, by number and by name, scans the tag once.
+    // It keeps the bytes it was read from and serves only where the text
+    // still holds the same bytes at the same offset, so no change of the
+    // text can make it answer wrongly (see XmlRead.cpp).
+    struct TagAttributes
+    {
+        struct Attribute
+        {
+            int nameStart;
+            int nameEnd;     // last character
+            int valueStart;  // the value as LocateAttribute gives it (the name when it has none)
+            int valueEnd;
+        };
+        int from = -1;     // where the scan started (just after "<" or "<?")
+        std::string seen;  // the text from `from` through the byte that ended the scan
+        std::vector<Attribute> attributes;
+    };
+    const TagAttributes& AttributesOfTagAt(int from) const;
+    static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
+    mutable TagAttributes lastTag;
 };

@@ -22,7 +22,10 @@ bool CXmlDocument::FindElement(const char* name)
 {
     if (elements.capacity == 0)
         return false;
-    const int e = NextMatchingElement(parentPos, mainPos, name);
+    // Any element: the next one, with no name to read.
+    const int e = name == nullptr || name[0] == '\0'
+                      ? (mainPos ? Rec(mainPos).nextSibling : Rec(parentPos).firstChild)
+                      : NextMatchingElement(parentPos, mainPos, name);
     if (e == 0)
         return false;
     SetPositions(Rec(e).parent, e, 0);

@@ -42,7 +42,17 @@ inline bool EndTagMatches(const TagCursor& cursor, int nameStart, int nameLength
     }
     else if (std::memcmp(name, token, static_cast<size_t>(n)) != 0)
         return false;
-    return n == nameLength || std::strchr(" =/[]", name[n]) != nullptr;
+    // A name in the text never holds a NUL.
+    return n == nameLength || IsNameTailSeparator(name[n]);
+}
+
+inline void XmlPrefetchForWrite(const void* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
 }
 
 int SaturatedLevel(long long level)
@@ -222,16 +232,6 @@ int CXmlDocument::FreeElement(int pos)
     r.flags = ELEM_REMOVED;
     removedHead = pos;
     return next;
-}
-
-void CXmlDocument::SetPositions(int parent, int main, int child)
-{
-    parentPos = parent;
-    mainPos = main;
-    childPos = child;
-    nodeOffset = 0;
-    nodeLength = 0;
-    nodeType = main ? XML_NODE_ELEMENT : 0;
 }
 
 void CXmlDocument::SetLevelFromParent(int pos, int parent)
@@ -418,12 +418,16 @@ bool CXmlDocument::ParseWholeText()
     return CheckWellFormed();
 }
 
-// Builds the elements of the cursor's text under `parent`. Open elements are
-// kept on a stack (index, and where the name lies in the text: names are not
-// copied). An element left unended hands its children up to its parent by
-// relinking the two ends of their chain only; their parent links and levels
-// are put right in one pass at the end, so that recovery stays linear however
-// many unended elements nest.
+// Builds the elements of the cursor's text under `parent`. The open elements
+// need no stack of their own: they form the chain of parent links from the
+// innermost one (`open`) down to `parent`, and while an element is open two
+// fields of its record that get their values only when it closes hold what
+// the parse needs of it: `length` its last child so far (0 = none) and
+// `endTagLength` the length of its name (which starts right after its '<').
+// An element left unended hands its children up to its parent by relinking
+// the two ends of their chain only; their parent links and levels are put
+// right in one pass at the end, so that recovery stays linear however many
+// unended elements nest.
 int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
 {
     resultText.clear();
@@ -446,106 +450,160 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         return e;
     };
     const int baseLevel = Rec(parent).Level();
-    struct OpenElement
-    {
-        int elem;
-        int nameStart;
-        int nameLength;
-        int lastChild;  // 0 = none yet
-    };
-    std::vector<OpenElement> openStack;
-    int depth = 0;
+    int depth = 0;  // open elements of this parse; the innermost is at depth - 1
+    int open = parent;
     const int savedFlags = cursor.flags;
-    // From this depth on, end tags that do not close the innermost element
-    // are looked up in a trie of the open names instead of walking the stack.
-    // Open elements enter the trie only when such an end tag comes (the
-    // bottom `indexed` entries of the stack are in it), each at most once
-    // while it stays open: well-formed text never builds it, and depth
-    // swinging around the threshold never builds it again.
+    // An end tag that does not close the innermost element is looked up by
+    // walking the open elements outwards. Under deep nesting, once such
+    // walks have cost more than indexing the names they passed would, the
+    // open elements from the bottom up to the current depth enter an index
+    // of their names (the bottom `indexed` of them are in it, each at most
+    // once while it stays open), and walks stop where the index begins
+    // unless it says that a name there may match. So a single late end tag
+    // costs one walk, and a flood of stray end tags costs the index once.
     const int kIndexFrom = 128;
-    OpenNameTrie openNames(cursor.text, (cursor.flags & DOC_CASE_INSENSITIVE) != 0);
+    const long long kWalksPerIndexedName = 8;
+    OpenNameIndex openNames(cursor.text, (cursor.flags & DOC_CASE_INSENSITIVE) != 0);
     int indexed = 0;
-    auto popped = [&](int index) {
-        if (index < indexed)
+    long long walked = 0;  // names passed above the index since it last grew
+    auto nameStartOf = [&](int elem) { return Rec(elem).start + 1; };
+    auto nameLengthOf = [&](int elem) { return Rec(elem).endTagLength; };
+    // Called for the innermost open element, before it closes.
+    auto leaveIndex = [&](int elem) {
+        if (depth - 1 < indexed)
         {
-            const OpenElement& o = openStack[static_cast<size_t>(index)];
-            openNames.Remove(o.nameStart, o.nameLength);
-            indexed = index;
+            openNames.Remove(nameStartOf(elem), nameLengthOf(elem));
+            indexed = depth - 1;
         }
     };
     cursor.flags |= CURSOR_NAMES_BY_OFFSET | CURSOR_DEFER_MESSAGES;
-    int open = parent;
-    // The last child of `parent` so far. Children are chained through the
-    // open stack's last-child entries; a first child's link back to the last
-    // one is set once, when its parent closes (or the parse ends).
+    // The last child of `parent` so far. A first child's link back to the
+    // last one is set once, when its parent closes (or the parse ends).
     int topLast = Rec(parent).firstChild ? Rec(Rec(parent).firstChild).prevSibling : 0;
     bool handedUp = false;
     NodeToken full;
     xmlscan::ShortToken token;
 
-    auto parentOf = [&](int index) { return index > 0 ? openStack[static_cast<size_t>(index - 1)].elem : parent; };
-    auto lastChildOf = [&](int index) -> int& {
-        return index > 0 ? openStack[static_cast<size_t>(index - 1)].lastChild : topLast;
-    };
     // Points the first child of `elem` back at its last child.
     auto closeChain = [&](int elem, int last) {
         if (last != 0)
             Rec(Rec(elem).firstChild).prevSibling = last;
     };
-    auto nameOf = [&](int index) {
-        const OpenElement& o = openStack[static_cast<size_t>(index)];
-        return std::string(cursor.text + o.nameStart, static_cast<size_t>(o.nameLength));
+    auto setLastChild = [&](int elem, int last) {
+        if (elem == parent)
+            topLast = last;
+        else
+            Rec(elem).length = last;
     };
 
-    // Closes the innermost open element as unended.
-    auto closeUnended = [&](bool atEnd, int endTagOffset) {
-        const int u = openStack[static_cast<size_t>(depth - 1)].elem;
-        const int up = parentOf(depth - 1);
-        closeChain(u, openStack[static_cast<size_t>(depth - 1)].lastChild);
-        ElemRecord& ur = Rec(u);
-        ur.endTagLength = 0;
-        ur.flags |= ELEM_NO_END_TAG;
-        ur.length = ur.startTagLength;
-        if (ur.flags & ELEM_CONTENT_ERROR)
-        {
-            ur.flags &= ~ELEM_CONTENT_ERROR;
-            Rec(up).flags |= ELEM_CONTENT_ERROR;
-        }
-        if (const int c = ur.firstChild)
-        {
-            ElemRecord& cr = Rec(c);
-            const int last = cr.prevSibling;
-            ur.nextSibling = c;
-            cr.prevSibling = u;
-            cr.flags &= ~ELEM_FIRST_CHILD;
-            lastChildOf(depth - 1) = last;
-            ur.firstChild = 0;
-            handedUp = true;
-        }
+    // Closes the open elements above depth `target` as unended, innermost
+    // first; the message names the innermost.
+    auto closeUnended = [&](int target, bool atEnd, int endTagOffset) {
+        if (depth <= target)
+            return;
         if (resultText.empty())
         {
-            const std::string name = nameOf(depth - 1);
+            const ElemRecord& r = Rec(open);
+            const std::string name(cursor.text + r.start + 1, static_cast<size_t>(nameLengthOf(open)));
             if (atEnd)
-                resultText = FormatText("Element '%s' at offset %d not ended", name.c_str(), ur.start);
+                resultText = FormatText("Element '%s' at offset %d not ended", name.c_str(), r.start);
             else
                 resultText = FormatText("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
-                                        TokenText(cursor).c_str(), endTagOffset, name.c_str(), ur.start);
+                                        TokenText(cursor).c_str(), endTagOffset, name.c_str(), r.start);
         }
-        popped(depth - 1);
-        open = up;
-        --depth;
+        while (depth > target)
+        {
+            const int u = open;
+            leaveIndex(u);
+            ElemRecord& ur = Rec(u);
+            const int up = ur.parent;
+            const int lastChild = ur.length;
+            ur.endTagLength = 0;
+            ur.flags |= ELEM_NO_END_TAG;
+            ur.length = ur.startTagLength;
+            if (ur.flags & ELEM_CONTENT_ERROR)
+            {
+                ur.flags &= ~ELEM_CONTENT_ERROR;
+                Rec(up).flags |= ELEM_CONTENT_ERROR;
+            }
+            // Its children follow it under its parent, of which the last of
+            // them is now the last child.
+            if (const int c = ur.firstChild)
+            {
+                ElemRecord& cr = Rec(c);
+                ur.nextSibling = c;
+                ur.firstChild = 0;
+                cr.prevSibling = u;
+                cr.flags &= ~ELEM_FIRST_CHILD;
+                setLastChild(up, lastChild);
+                handedUp = true;
+            }
+            open = up;
+            --depth;
+        }
+    };
+
+    // The open element that the end tag (the cursor's token) closes,
+    // searched from the second innermost outwards; 0 when none. `at` gets
+    // its depth.
+    auto findOuterMatch = [&](int& at) {
+        const int tokenLength = cursor.tokenEnd - cursor.tokenStart + 1;
+        auto matches = [&](int elem) { return EndTagMatches(cursor, nameStartOf(elem), nameLengthOf(elem)); };
+        int e = Rec(open).parent;
+        int k = depth - 2;
+        if (depth < kIndexFrom)
+        {
+            for (; k >= 0; --k, e = Rec(e).parent)
+                if (matches(e))
+                    break;
+            at = k;
+            return k >= 0 ? e : 0;
+        }
+        for (; k >= indexed; --k, e = Rec(e).parent)
+        {
+            ++walked;
+            if (matches(e))
+            {
+                at = k;
+                return e;
+            }
+        }
+        if (k >= 0 && openNames.MayMatch(cursor.tokenStart, tokenLength))
+            for (; k >= 0; --k, e = Rec(e).parent)
+                if (matches(e))
+                {
+                    at = k;
+                    return e;
+                }
+        // Nothing closes: index the names above the index once walks past
+        // them have cost more than that.
+        if (depth > indexed && walked >= kWalksPerIndexedName * (depth - indexed))
+        {
+            openNames.Reserve(static_cast<size_t>(depth - indexed));
+            for (int x = open, d = depth - 1; d >= indexed; --d, x = Rec(x).parent)
+                openNames.AddSoon(nameStartOf(x), nameLengthOf(x));
+            openNames.Flush();
+            indexed = depth;
+            walked = 0;
+        }
+        at = -1;
+        return 0;
     };
 
     for (;;)
     {
-        const int expectStart = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameStart : 0;
-        const int expectLength = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].nameLength : 0;
+        const int expectStart = depth > 0 ? nameStartOf(open) : 0;
+        const int expectLength = depth > 0 ? nameLengthOf(open) : 0;
         const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, token, full, expectStart, expectLength);
         if (kind == SCAN_START_TAG)
         {
             const int e = newElement();
+            // Records are written in index order: fetch the lines of those
+            // a little ahead for writing.
+            if (e + 16 < capacity)
+                XmlPrefetchForWrite(&Rec(e + 16));
             ElemRecord& er = Rec(e);
-            int& last = depth > 0 ? openStack[static_cast<size_t>(depth - 1)].lastChild : topLast;
+            const int last = depth > 0 ? Rec(open).length : topLast;
             if (last != 0)
             {
                 Rec(last).nextSibling = e;
@@ -558,7 +616,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 er.prevSibling = e;
                 er.flags = ELEM_FIRST_CHILD;
             }
-            last = e;
+            setLastChild(open, e);
             // No overflow: every open element takes at least three bytes of text.
             const int level = baseLevel + depth;
             er.flags |= level > ELEM_LEVEL_MASK ? ELEM_LEVEL_MASK : level;
@@ -574,48 +632,28 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             }
             else
             {
-                // Provisional until the element is closed.
-                er.endTagLength = 0;
-                er.length = token.length;
-                const OpenElement entry{e, token.nameStart, token.nameLength, 0};
-                if (static_cast<size_t>(depth) == openStack.size())
-                    openStack.push_back(entry);
-                else
-                    openStack[static_cast<size_t>(depth)] = entry;
+                // Open: no child yet, and the name's length (it starts
+                // right after the '<').
+                er.length = 0;
+                er.endTagLength = token.nameLength;
                 ++depth;
                 open = e;
             }
         }
         else if (kind == SCAN_END_TAG)
         {
-            // The innermost open element is the usual match; the others are
-            // searched only when the index (if any) says one may match.
-            int match = -1;
-            const int innermost = depth - 1;
-            if (token.flags & TOKEN_EXPECTED_END_TAG)
-                match = innermost;
-            else if (innermost >= 0 && EndTagMatches(cursor, openStack[static_cast<size_t>(innermost)].nameStart,
-                                                openStack[static_cast<size_t>(innermost)].nameLength))
-                match = innermost;
-            else if (innermost > 0)
+            // The innermost open element is the usual match.
+            int m = 0;
+            int matchDepth = -1;
+            if (depth > 0 && ((token.flags & TOKEN_EXPECTED_END_TAG) ||
+                              EndTagMatches(cursor, nameStartOf(open), nameLengthOf(open))))
             {
-                bool mayMatch = true;
-                if (depth >= kIndexFrom)
-                {
-                    for (; indexed < depth; ++indexed)
-                        openNames.Add(openStack[static_cast<size_t>(indexed)].nameStart,
-                                      openStack[static_cast<size_t>(indexed)].nameLength);
-                    mayMatch = openNames.MayMatch(cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
-                }
-                for (int k = mayMatch ? innermost - 1 : -1; k >= 0; --k)
-                    if (EndTagMatches(cursor, openStack[static_cast<size_t>(k)].nameStart,
-                                      openStack[static_cast<size_t>(k)].nameLength))
-                    {
-                        match = k;
-                        break;
-                    }
+                m = open;
+                matchDepth = depth - 1;
             }
-            if (match < 0)
+            else if (depth > 1)
+                m = findOuterMatch(matchDepth);
+            if (m == 0)
             {
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
                 Rec(open).flags |= ELEM_CONTENT_ERROR;
@@ -624,18 +662,25 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                                             token.start);
                 continue;
             }
-            const int m = openStack[static_cast<size_t>(match)].elem;
-            if (match + 1 < depth)
+            if (matchDepth + 1 < depth)
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
-            while (depth > match + 1)
-                closeUnended(false, token.start + 1);
-            closeChain(m, openStack[static_cast<size_t>(match)].lastChild);
+            if (indexed - matchDepth > matchDepth)
+            {
+                // Most of the index is closing: dropping it costs less than
+                // taking the names out one by one.
+                openNames.Clear();
+                indexed = 0;
+                walked = 0;
+            }
+            if (depth > matchDepth + 1)
+                closeUnended(matchDepth + 1, false, token.start + 1);
+            leaveIndex(m);
+            closeChain(m, Rec(m).length);
             ElemRecord& mr = Rec(m);
             mr.length = token.start + token.length - mr.start;
             mr.endTagLength = token.length;
-            popped(match);
-            open = parentOf(match);
-            depth = match;
+            open = mr.parent;
+            depth = matchDepth;
         }
         else if (kind == SCAN_MALFORMED)
         {
@@ -649,8 +694,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             if (depth > 0)
                 Rec(parent).flags |= ELEM_PARSE_ERROR;
             indexed = 0;  // nothing is looked up any more
-            while (depth > 0)
-                closeUnended(true, 0);
+            closeUnended(0, true, 0);
             break;
         }
     }
@@ -661,20 +705,20 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
 
     if (handedUp && first != 0)
     {
-        // Put parent links and levels right. Indices were handed out in
-        // document order, so every parent precedes its children.
-        for (int c = first; c != 0; c = Rec(c).nextSibling)
-            Rec(c).parent = parent;
+        // Put parent links and levels right, in one pass in index order
+        // (every parent precedes its children). An element left unended has
+        // no children: whatever still names it as parent was handed up to
+        // its parent, whose link is right by then.
         const int last = nextUnused;
         for (int e = first; e < last; ++e)
         {
-            const ElemRecord& er = Rec(e);
-            const int level = er.parent == parent
-                                  ? baseLevel
-                                  : SaturatedLevel(static_cast<long long>(Rec(er.parent).Level()) + 1);
-            Rec(e).flags = (er.flags & ~ELEM_LEVEL_MASK) | level;
-            for (int c = er.firstChild; c != 0; c = Rec(c).nextSibling)
-                Rec(c).parent = e;
+            ElemRecord& er = Rec(e);
+            int p = er.parent;
+            if (p >= first && (Rec(p).flags & ELEM_NO_END_TAG))
+                p = Rec(p).parent;
+            er.parent = p;
+            const int level = p == parent ? baseLevel : SaturatedLevel(static_cast<long long>(Rec(p).Level()) + 1);
+            er.flags = (er.flags & ~ELEM_LEVEL_MASK) | level;
         }
     }
     return first;

@@ -4,6 +4,7 @@
 #include "XmlDocument.h"
 #include "XmlText.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -26,11 +27,15 @@ std::string CXmlDocument::GetElementName(int pos) const
 {
     if (!IsElementPos(pos))
         return std::string();
-    TagCursor cursor(docText, docFlags);
-    cursor.next = Rec(pos).start + 1;
-    if (!ScanName(cursor))
+
+    // What ScanName reads from the element's start + 1, read here in place.
+    const char* t = docText.c_str();
+    int p = Rec(pos).start + 1;
+    if (p >= static_cast<int>(docText.size()) || t[p = SkipSpaces(t, p)] == '\0')
         return std::string();
-    return TokenText(cursor);
+    const int begin = p;
+    p = FindTagByte(kTagBytes.nameEnd, t, p);
+    return std::string(t + begin, static_cast<size_t>(p > begin ? p - begin : 1));
 }
 
 std::string CXmlDocument::GetNodeName() const
@@ -101,6 +106,16 @@ std::string CXmlDocument::GetElementData(int pos) const
     if (contentLength <= 0 || contentStart < 0 || contentStart + contentLength > static_cast<int>(docText.size()))
         return std::string();
     const char* content = docText.data() + contentStart;
+    if (contentLength <= 32)
+    {
+        // Short plain text (neither markup nor references), as most data
+        // is, is copied as it stands.
+        int i = 0;
+        while (i < contentLength && content[i] != '<' && content[i] != '&')
+            ++i;
+        if (i == contentLength)
+            return std::string(content, static_cast<size_t>(contentLength));
+    }
     if (std::memchr(content, '<', static_cast<size_t>(contentLength)) == nullptr)
         return DecodeEntities(content, contentLength);
 
@@ -124,32 +139,189 @@ std::string CXmlDocument::GetElementData(int pos) const
     return data;
 }
 
+namespace
+{
+// One token of a tag, read after white space from `next` on: a quoted value
+// (the token is what lies between the quotes), else after an '=' an
+// unquoted value up to white space or '>', else a name up to white space or
+// one of "=>/?", or, where that would be empty, the single character there
+// (`single`: one of "=>/?" on its own). False at the end of the text, with
+// `next` where the scan stopped.
+struct TagToken
+{
+    int start;
+    int end;  // last character
+    bool quoted;
+    bool single;
+};
+
+// Whether the n bytes at a and b are the same (tags are short: eight bytes
+// a step, no call).
+inline bool SameBytes(const char* a, const char* b, size_t n)
+{
+    for (; n >= 8; a += 8, b += 8, n -= 8)
+    {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; ++a, ++b, --n)
+        if (*a != *b)
+            return false;
+    return true;
+}
+
+inline bool ReadTagToken(const char* t, int length, int& next, bool valueNext, TagToken& token)
+{
+    if (next >= length)
+    {
+        next = length;
+        return false;
+    }
+    const int p = SkipSpaces(t, next);
+    const char c = t[p];
+    if (c == '\0')
+    {
+        next = p;
+        return false;
+    }
+    if (c == '"' || c == '\'')
+    {
+        const int end = FindTagByte(c == '"' ? kTagBytes.doubleQuoted : kTagBytes.singleQuoted, t, p + 1);
+        token = TagToken{p + 1, end - 1, true, false};
+        next = t[end] == c ? end + 1 : end;
+        return true;
+    }
+    const int end = FindTagByte(valueNext ? kTagBytes.attrValueEnd : kTagBytes.attrNameEnd, t, p);
+    token = TagToken{p, end > p ? end - 1 : p, false, !valueNext && end == p};
+    next = token.end + 1;
+    return true;
+}
+}  // namespace
+
+// Reads every attribute of the tag from `from` on, by the rules of
+// LocateAttribute: the names counted after the tag's own name, each with the
+// value that follows it after an '=' (itself when none does).
+const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int from) const
+{
+    const char* t = docText.c_str();
+    const int length = static_cast<int>(docText.size());
+    TagAttributes& tag = lastTag;
+    if (tag.from == from && static_cast<long long>(from) + static_cast<long long>(tag.seen.size()) <= length + 1LL &&
+        SameBytes(t + from, tag.seen.data(), tag.seen.size()))
+        return tag;
+    tag.from = -1;
+    tag.attributes.clear();
+    // Most tags hold a name only: one of ">/?" right behind it ends them.
+    if (from >= length)
+        return tag;
+    const int nameEnd = FindTagByte(kTagBytes.attrNameEnd, t, from);
+    if (nameEnd > from && (t[nameEnd] == '>' || t[nameEnd] == '/' || t[nameEnd] == '?'))
+        return tag;
+    ReadTagAttributes(t, length, from, tag);
+    return tag;
+}
+
+// The attribute loop for AttributesOfTagAt, apart so that the quick cases
+// above cost no more than they need.
+void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAttributes& tag)
+{
+    int next = from;
+    int stop;             // the byte that ended the scan
+    int named = -1;       // the attribute whose name was the token just read
+    int valueFor = -1;    // the attribute whose value the next token is
+    bool valueNext = false;
+    bool tagName = true;  // the first name is the tag's own
+    for (;;)
+    {
+        TagToken token;
+        if (!ReadTagToken(t, length, next, valueNext, token))
+        {
+            stop = next;
+            break;
+        }
+        if (token.single)
+        {
+            // '=' marks a value; '>', '/' or '?' ends the tag.
+            if (t[token.start] != '=')
+            {
+                stop = token.start;
+                break;
+            }
+            valueFor = named;
+            named = -1;
+            valueNext = true;
+            continue;
+        }
+        if (valueNext)
+        {
+            if (valueFor >= 0)
+            {
+                tag.attributes[static_cast<size_t>(valueFor)].valueStart = token.start;
+                tag.attributes[static_cast<size_t>(valueFor)].valueEnd = token.end;
+            }
+            valueNext = false;
+            valueFor = -1;
+            continue;
+        }
+        named = -1;
+        if (token.quoted)
+            continue;  // a quoted token without '=' before it
+        if (tagName)
+            tagName = false;
+        else
+        {
+            named = static_cast<int>(tag.attributes.size());
+            tag.attributes.push_back(TagAttributes::Attribute{token.start, token.end, token.start, token.end});
+        }
+    }
+    // A tag without attributes costs little to read again: it is not kept.
+    if (!tag.attributes.empty())
+    {
+        tag.seen.assign(t + from, static_cast<size_t>(stop - from + 1));
+        tag.from = from;
+    }
+}
+
 std::string CXmlDocument::GetAttribute(int pos, const char* name) const
 {
-    TagCursor cursor(docText, docFlags);
+    int from;
     if (IsElementPos(pos) && nodeType == XML_NODE_ELEMENT)
-        cursor.next = Rec(pos).start + 1;
+        from = Rec(pos).start + 1;
     else if (pos == mainPos && nodeLength != 0 && nodeType == XML_NODE_PI)
-        cursor.next = nodeOffset + 2;
+        from = nodeOffset + 2;
     else
         return std::string();
-    if (name == nullptr || !LocateAttribute(cursor, name, 0))
+    if (name == nullptr)
         return std::string();
-    return DecodeEntities(cursor.text + cursor.tokenStart, cursor.tokenEnd - cursor.tokenStart + 1);
+    const TagAttributes& tag = AttributesOfTagAt(from);
+    TagCursor cursor(docText, docFlags);
+    for (const TagAttributes::Attribute& a : tag.attributes)
+    {
+        cursor.tokenStart = a.nameStart;
+        cursor.tokenEnd = a.nameEnd;
+        if (cursor.TokenNameMatches(name))
+            return DecodeEntities(cursor.text + a.valueStart, a.valueEnd - a.valueStart + 1);
+    }
+    return std::string();
 }
 
 std::string CXmlDocument::GetAttributeName(int n) const
 {
-    TagCursor cursor(docText, docFlags);
+    int from;
     if (mainPos != 0 && nodeType == XML_NODE_ELEMENT)
-        cursor.next = Rec(mainPos).start + 1;
+        from = Rec(mainPos).start + 1;
     else if (nodeLength != 0 && nodeType == XML_NODE_PI)
-        cursor.next = nodeOffset + 2;
+        from = nodeOffset + 2;
     else
         return std::string();
-    if (!LocateAttribute(cursor, nullptr, n))
+    const TagAttributes& tag = AttributesOfTagAt(from);
+    if (n < 0 || static_cast<size_t>(n) >= tag.attributes.size())
         return std::string();
-    return TokenText(cursor);
+    const TagAttributes::Attribute& a = tag.attributes[static_cast<size_t>(n)];
+    return std::string(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
 }
 
 std::string CXmlDocument::GetInnerMarkup(int pos) const
@@ -219,7 +391,7 @@ std::string CXmlDocument::BuildElementPath(int pos) const
             for (int i = 0; named && i < n; ++i)
                 named = ignoreCase ? AsciiLower(t[start + i]) == AsciiLower(t[at + i]) : t[start + i] == t[at + i];
             if (named && n < length)
-                named = std::strchr(" =/[]", t[start + n]) != nullptr;
+                named = IsNameTailSeparator(t[start + n]);
             if (named)
                 ++k;
             if (m == e)
@@ -241,67 +413,42 @@ std::string CXmlDocument::BuildElementPath(int pos) const
 
 // ---- attributes ----
 
-// Reads the next token of a tag after white space (see LocateAttribute).
-// Returns false at the end of the text.
-static bool NextTagToken(TagCursor& cursor, bool afterEquals)
-{
-    const char* t = cursor.text;
-    int p = cursor.next;
-    if (p >= cursor.textLength || !SkipWhitespace(t, p))
-    {
-        cursor.next = p < cursor.textLength ? p : cursor.textLength;
-        return false;
-    }
-    const char c = t[p];
-    if (c == '"' || c == '\'')
-    {
-        const int begin = p + 1;
-        int end = begin;
-        while (t[end] != '\0' && t[end] != c)
-            ++end;
-        cursor.tokenStart = begin;
-        cursor.tokenEnd = end - 1;
-        cursor.next = t[end] == c ? end + 1 : end;
-        cursor.flags |= CURSOR_QUOTED;
-        return true;
-    }
-    cursor.flags &= ~CURSOR_QUOTED;
-    const int begin = p;
-    if (afterEquals)
-    {
-        while (t[p] != '\0' && !IsXmlSpace(static_cast<unsigned char>(t[p])) && t[p] != '>')
-            ++p;
-    }
-    else
-    {
-        while (t[p] != '\0' && !IsXmlSpace(static_cast<unsigned char>(t[p])) && std::strchr("=>/?", t[p]) == nullptr)
-            ++p;
-    }
-    if (p == begin)
-        ++p;
-    cursor.tokenStart = begin;
-    cursor.tokenEnd = p - 1;
-    cursor.next = p;
-    return true;
-}
-
+// The tag is read token by token in locals, and the cursor is written once
+// on the way out, as it would stand after the same tokens had been read
+// through it.
 bool LocateAttribute(TagCursor& cursor, const char* name, int n)
 {
-    int counter = -1;
+    const char* t = cursor.text;
+    const int length = cursor.textLength;
+    int next = cursor.next;
+    int tokenStart = cursor.tokenStart;
+    int tokenEnd = cursor.tokenEnd;
+    bool quoted = (cursor.flags & CURSOR_QUOTED) != 0;
+    auto finish = [&](bool result) {
+        cursor.next = next;
+        cursor.tokenStart = tokenStart;
+        cursor.tokenEnd = tokenEnd;
+        cursor.flags = quoted ? cursor.flags | CURSOR_QUOTED : cursor.flags & ~CURSOR_QUOTED;
+        return result;
+    };
+    int counter = -1;  // the tag's own name is not counted
     bool found = false;
     int foundNameEnd = 0;
     bool valueNext = false;
     for (;;)
     {
-        const int before = cursor.next;
-        if (!NextTagToken(cursor, valueNext))
+        const int before = next;
+        TagToken token;
+        if (!ReadTagToken(t, length, next, valueNext, token))
             break;
-        const bool quoted = (cursor.flags & CURSOR_QUOTED) != 0;
+        tokenStart = token.start;
+        tokenEnd = token.end;
+        quoted = token.quoted;
         if (valueNext)
         {
             valueNext = false;
             if (found)
-                return true;  // the token is the value
+                return finish(true);  // the token is the value
             continue;
         }
         if (quoted)
@@ -310,45 +457,45 @@ bool LocateAttribute(TagCursor& cursor, const char* name, int n)
                 break;
             continue;
         }
-        const char c = cursor.text[cursor.tokenStart];
-        const bool single = cursor.tokenEnd == cursor.tokenStart;
-        if (single && c == '=')
+        if (token.single)
         {
-            valueNext = true;
-            continue;
-        }
-        if (single && (c == '>' || c == '/' || c == '?'))
-        {
-            cursor.next = before;
+            if (t[token.start] == '=')
+            {
+                valueNext = true;
+                continue;
+            }
+            next = before;  // the end of the tag
             break;
         }
         if (found)
-            break;
+            break;  // the attribute found had no value
         if (counter >= 0)
         {
             if (name != nullptr)
             {
+                cursor.tokenStart = tokenStart;
+                cursor.tokenEnd = tokenEnd;
                 if (cursor.TokenNameMatches(name))
                 {
                     found = true;
                     cursor.attrStart = before;
-                    cursor.attrGap = cursor.tokenStart - before;
-                    foundNameEnd = cursor.tokenEnd;
+                    cursor.attrGap = tokenStart - before;
+                    foundNameEnd = tokenEnd;
                 }
             }
             else if (counter == n)
-                return true;
+                return finish(true);
         }
         ++counter;
     }
     if (!found)
-        return false;
+        return finish(false);
     // An attribute written without "=" has its own name as its value.
-    cursor.tokenStart = cursor.attrStart + cursor.attrGap;
-    cursor.tokenEnd = foundNameEnd;
-    cursor.next = foundNameEnd + 1;
-    cursor.flags &= ~CURSOR_QUOTED;
-    return true;
+    tokenStart = cursor.attrStart + cursor.attrGap;
+    tokenEnd = foundNameEnd;
+    next = foundNameEnd + 1;
+    quoted = false;
+    return finish(true);
 }
 
 // ---- entity decoding ----
@@ -442,6 +589,22 @@ std::string DecodeEntities(const char* text, int length)
         return out;
     if (length < 0)
         length = static_cast<int>(std::strlen(text));
+    if (length <= 0)
+        return out;
+    // Most values hold no reference: copied as they stand (short ones
+    // looked through here, long ones by the library's search).
+    bool plain;
+    if (length <= 32)
+    {
+        int i = 0;
+        while (i < length && text[i] != '&')
+            ++i;
+        plain = i == length;
+    }
+    else
+        plain = std::memchr(text, '&', static_cast<size_t>(length)) == nullptr;
+    if (plain)
+        return std::string(text, static_cast<size_t>(length));
     out.reserve(static_cast<size_t>(length));
     int i = 0;
     while (i < length)

@@ -596,8 +596,7 @@ void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, cons
 
 bool SkipWhitespace(const char* text, int& offset)
 {
-    while (IsXmlSpace(static_cast<unsigned char>(text[offset])))
-        ++offset;
+    offset = SkipSpaces(text, offset);
     return text[offset] != '\0';
 }
 
@@ -606,11 +605,10 @@ bool ScanName(TagCursor& cursor)
     const char* t = cursor.text;
     int p = cursor.next;
     bool found = false;
-    if (p < cursor.textLength && SkipWhitespace(t, p))
+    if (p < cursor.textLength && t[p = SkipSpaces(t, p)] != '\0')
     {
         const int begin = p;
-        while (t[p] != '\0' && std::strchr(" \t\n\r<>=\\/?!", t[p]) == nullptr)
-            ++p;
+        p = FindTagByte(kTagBytes.nameEnd, t, p);
         if (p == begin)
             ++p;
         found = true;
@@ -654,5 +652,5 @@ bool TagCursor::TokenNameMatches(const char* name) const
                 return false;
     }
     const char tail = name[n > 0 ? n : 0];
-    return tail == '\0' || std::strchr(" =/[]", tail) != nullptr;
+    return tail == '\0' || IsNameTailSeparator(tail);
 }

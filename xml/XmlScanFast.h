@@ -41,17 +41,7 @@ inline constexpr ByteTables kScanBytes{};
 // must be marked. Four bytes a step: the scan never reads past a marked byte.
 inline int FindMarked(const bool* table, const char* text, int p)
 {
-    for (;; p += 4)
-    {
-        if (table[static_cast<unsigned char>(text[p])])
-            return p;
-        if (table[static_cast<unsigned char>(text[p + 1])])
-            return p + 1;
-        if (table[static_cast<unsigned char>(text[p + 2])])
-            return p + 2;
-        if (table[static_cast<unsigned char>(text[p + 3])])
-            return p + 3;
-    }
+    return FindTagByte(table, text, p);
 }
 
 // What the parser reads of a token. NodeToken holds a string and is handed

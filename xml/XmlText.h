@@ -22,6 +22,65 @@ inline bool IsNameTerminator(unsigned char c)
     return c == 0 || IsXmlSpace(c) || c == '/' || c == '>';
 }
 
+// Bytes that end the tokens read inside a tag, one table each (the text's
+// terminating NUL ends every one of them).
+struct TagByteClasses
+{
+    bool space[256] = {};
+    bool nameEnd[256] = {};       // a name read by ScanName: NUL, white space and <>=\/?!
+    bool attrNameEnd[256] = {};   // an attribute name or other bare token: NUL, white space and =>/?
+    bool attrValueEnd[256] = {};  // an unquoted value: NUL, white space and >
+    bool doubleQuoted[256] = {};  // a value in double quotes: NUL and "
+    bool singleQuoted[256] = {};  // a value in single quotes: NUL and '
+    constexpr TagByteClasses()
+    {
+        doubleQuoted[0] = singleQuoted[0] = true;
+        doubleQuoted[static_cast<unsigned char>('"')] = true;
+        singleQuoted[static_cast<unsigned char>('\'')] = true;
+        for (unsigned char c : {' ', '\t', '\n', '\r'})
+            space[c] = nameEnd[c] = attrNameEnd[c] = attrValueEnd[c] = true;
+        nameEnd[0] = attrNameEnd[0] = attrValueEnd[0] = true;
+        for (unsigned char c : {'<', '>', '=', '\\', '/', '?', '!'})
+            nameEnd[c] = true;
+        for (unsigned char c : {'=', '>', '/', '?'})
+            attrNameEnd[c] = true;
+        attrValueEnd[static_cast<unsigned char>('>')] = true;
+    }
+};
+inline constexpr TagByteClasses kTagBytes{};
+
+// The first byte from `offset` on that is no white space.
+inline int SkipSpaces(const char* text, int offset)
+{
+    while (kTagBytes.space[static_cast<unsigned char>(text[offset])])
+        ++offset;
+    return offset;
+}
+
+// The first byte from `offset` on that `table` marks (the NUL is marked).
+inline int FindTagByte(const bool* table, const char* text, int offset)
+{
+    // Four bytes a step; never past a marked byte (the NUL is one).
+    for (;; offset += 4)
+    {
+        if (table[static_cast<unsigned char>(text[offset])])
+            return offset;
+        if (table[static_cast<unsigned char>(text[offset + 1])])
+            return offset + 1;
+        if (table[static_cast<unsigned char>(text[offset + 2])])
+            return offset + 2;
+        if (table[static_cast<unsigned char>(text[offset + 3])])
+            return offset + 3;
+    }
+}
+
+// What may follow a name where it names a longer one (a path tail such as
+// item[2] or item/x, or an attribute-like item=x).
+inline bool IsNameTailSeparator(char c)
+{
+    return c == ' ' || c == '=' || c == '/' || c == '[' || c == ']';
+}
+
 inline char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

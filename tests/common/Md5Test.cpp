@@ -68,6 +68,22 @@ TEST(Md5Hex, InputsAroundTheBlockBoundary)
         EXPECT_EQ(Hex(PatternBytes(v.first), false), v.second) << v.first << " bytes";
 }
 
+// The one-call digest builds its last blocks itself; it must agree with the
+// context fed the same bytes, at every place the padding can fall.
+TEST(Md5Hex, AgreesWithTheContextForEveryShortLength)
+{
+    for (size_t n = 0; n <= 300; ++n)
+    {
+        const std::string data = PatternBytes(n);
+        Md5Context context;
+        Md5Init(context);
+        Md5Update(context, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned int>(n));
+        char streamed[33];
+        Md5FinalHex(streamed, context, true);
+        EXPECT_EQ(Hex(data, true), std::string(streamed)) << n << " bytes";
+    }
+}
+
 TEST(Md5Hex, WritesExactlyThirtyThreeBytes)
 {
     char out[40];

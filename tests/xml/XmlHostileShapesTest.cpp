@@ -5,8 +5,10 @@
 // time linear in its size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "XmlDocument.h"
 
@@ -113,6 +115,67 @@ TEST(XmlHostileShapes, MillionsOfDistinctUnclosedNames)
     }
     EXPECT_EQ(doc.GetRecord(doc.GetRecord(1).prevSibling).start,
               static_cast<int>(text.size() - std::to_string(count - 1).size() - 3));
+}
+
+// The shortest of a few parses of `text`, in seconds.
+double FastestParse(const std::string& text, CXmlDocument& doc)
+{
+    double best = SecondsToParse(doc, text);
+    for (int i = 0; i < 2; ++i)
+        best = std::min(best, SecondsToParse(doc, text));
+    return best;
+}
+
+// One end tag that misses the innermost element under deep nesting, either
+// closing nothing or closing the element around all others, costs about what
+// the same text costs with an empty element in its place: the open elements
+// are walked once, not indexed.
+TEST(XmlHostileShapes, OneEndTagMissingTheInnermostElementCostsOneWalk)
+{
+    struct Case
+    {
+        std::string text;
+        std::string repaired;  // same length, the end tag made an empty element
+        std::string result;
+        int elements;
+    };
+    std::vector<Case> cases;
+    {
+        // Names each a prefix of the next under 127 open elements.
+        const int count = 2000;
+        std::string open = Repeat("<a>", 127), close;
+        for (int i = 1; i <= count; ++i)
+            open += "<" + std::string(static_cast<size_t>(i), 'p') + ">";
+        for (int i = count; i >= 1; --i)
+            close += "</" + std::string(static_cast<size_t>(i), 'p') + ">";
+        close += Repeat("</a>", 127);
+        cases.push_back({open + "</z>" + close, open + "<z/>" + close,
+                         "No start tag for end tag 'z' at offset " + std::to_string(open.size()), 1 + 127 + count});
+    }
+    {
+        // A million distinct names left open, then the end tag of the element
+        // around them.
+        const int count = 1000000;
+        std::string open = "<r>";
+        for (int i = 0; i < count; ++i)
+            open += "<n" + std::to_string(i) + ">";
+        const std::string last = "n" + std::to_string(count - 1);
+        cases.push_back({open + "</r>", open + "<r/>",
+                         "End tag 'r' at offset " + std::to_string(open.size() + 1) + " does not match start tag '" +
+                             last + "' at offset " + std::to_string(open.size() - last.size() - 2),
+                         1 + 1 + count});
+    }
+    for (const Case& c : cases)
+    {
+        CXmlDocument doc;
+        const double repaired = FastestParse(c.repaired, doc);
+        const double seconds = FastestParse(c.text, doc);
+        EXPECT_EQ(doc.GetResultText(), c.result);
+        EXPECT_EQ(doc.GetElementCount(), c.elements);
+        EXPECT_EQ(doc.GetRecord(1).length, static_cast<int>(c.text.size()));
+        // An index of every open name cost 15 to 30 times the parse here.
+        EXPECT_LT(seconds, 4 * repaired + 0.01) << c.result;
+    }
 }
 
 // Only the first message of a parse is kept; the others are never written.

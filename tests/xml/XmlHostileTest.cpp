@@ -304,23 +304,29 @@ TEST(XmlHostile, StrayEndTagsUnderDeepNestingStayLinear)
     EXPECT_EQ(doc.GetRecord(1).length, static_cast<int>(text.size()));
 }
 
-// Deep random soups go through the index of open names; the plain model walks.
+// Deep random soups go through the walk outwards and, once stray end tags
+// have cost enough walking (bursts of them make sure of it), through the
+// index of open names; the plain model always walks.
 TEST(XmlHostile, DeepRecoveryMatchesThePlainModel)
 {
     std::mt19937 rng(777);
-    const char* opens[] = {"<a>", "<b>", "<a[1]>", "<a=b>", "<B>", "<c x='1'>"};
-    const char* closes[] = {"</a>", "</b>", "</a[1]>", "</a[2]>", "</a=b>", "</a=>", "</B>", "</c>", "</d>"};
-    for (int round = 0; round < 40; ++round)
+    const char* opens[] = {"<a>", "<b>", "<a[1]>", "<a=b>", "<B>", "<c x='1'>", "<a=b[2]>", "<ab>"};
+    const char* closes[] = {"</a>", "</b>", "</a[1]>", "</a[2]>", "</a=b>", "</a=>", "</B>", "</c>", "</d>", "</ab>", "</a=b[2]>"};
+    for (int round = 0; round < 60; ++round)
     {
+        const bool bursts = round % 2 == 1;
         std::string text;
         for (int i = 0; i < 1500; ++i)
         {
             // Phases of mostly opening and mostly closing drive the depth up
             // past the index threshold and back down below it.
-            const bool opening = (i / 300) % 2 == 0 ? rng() % 10 < 8 : rng() % 10 < 3;
-            text += opening ? opens[rng() % 6] : closes[rng() % 9];
+            const bool opening = (i / 500) % 2 == 0 ? rng() % 10 < 9 : rng() % 10 < 3;
+            text += opening ? opens[rng() % 8] : closes[rng() % 11];
             if (rng() % 7 == 0)
                 text += "<e/>";
+            if (bursts && rng() % 40 == 0)
+                for (int k = 0; k < 12; ++k)
+                    text += "</d>";
         }
         for (int flags : {0, static_cast<int>(DOC_CASE_INSENSITIVE)})
         {

@@ -1,7 +1,10 @@
 // Allocation failures during a parse: the parse fails with a message and the
 // document stays usable; no exception leaves it. The allocation functions of
-// this test executable can be told to fail from the n-th allocation on.
+// this test executable can be told to fail from the n-th allocation on, and
+// they keep count of the heap in use, so that a test can bound what a parse
+// takes at its peak.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +18,10 @@
 
 namespace
 {
+// Heap bytes in use through the functions below, and the most at once since
+// the last reset (the peak is reset by the tests that read it).
+thread_local long long heapInUse = 0;
+thread_local long long heapPeak = 0;
 // Allocations left before every further one fails; negative: never fail.
 thread_local long allocationsLeft = -1;
 thread_local long allocationsMade = 0;
@@ -31,7 +38,17 @@ void* Allocate(std::size_t size)
     void* p = std::malloc(size ? size : 1);
     if (p == nullptr)
         throw std::bad_alloc();
+    heapInUse += static_cast<long long>(malloc_usable_size(p));
+    if (heapInUse > heapPeak)
+        heapPeak = heapInUse;
     return p;
+}
+
+void Release(void* p)
+{
+    if (p != nullptr)
+        heapInUse -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
 }
 }  // namespace
 
@@ -45,19 +62,19 @@ void* operator new[](std::size_t size)
 }
 void operator delete(void* p) noexcept
 {
-    std::free(p);
+    Release(p);
 }
 void operator delete[](void* p) noexcept
 {
-    std::free(p);
+    Release(p);
 }
 void operator delete(void* p, std::size_t) noexcept
 {
-    std::free(p);
+    Release(p);
 }
 void operator delete[](void* p, std::size_t) noexcept
 {
-    std::free(p);
+    Release(p);
 }
 
 namespace
@@ -72,7 +89,10 @@ std::string HostileAnswer()
     text += "<b" + std::string(3000, '=') + ">";
     for (int i = 0; i < 70000; ++i)
         text += "<e/>";
-    text += "</zz><1>";
+    // Stray end tags enough to have the open names indexed.
+    for (int i = 0; i < 12; ++i)
+        text += "</zz>";
+    text += "<1>";
     for (int i = 0; i < 300; ++i)
         text += "</a>";
     return text;
@@ -117,6 +137,34 @@ TEST(XmlOutOfMemory, EveryFailingAllocationEndsTheParseWithAMessage)
                 return;
         }
     }
+}
+
+// A late end tag that closes the element around a million open ones walks
+// out to it: beyond its copy of the text and its element records, the parse
+// takes next to no heap (an index of every open name took some 80 bytes a
+// name here).
+TEST(XmlOutOfMemory, LateEndTagUnderAMillionOpenNamesTakesNoIndex)
+{
+    const int count = 1000000;
+    std::string text = "<r>";
+    for (int i = 0; i < count; ++i)
+        text += "<n" + std::to_string(i) + ">";
+    text += "</r>";
+    const long long before = heapInUse;
+    heapPeak = before;
+    int elements = 0;
+    {
+        CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
+        elements = doc.GetElementCount();
+        EXPECT_EQ(doc.GetResultText(), "End tag 'r' at offset " + std::to_string(text.size() - 3) +
+                                           " does not match start tag 'n" + std::to_string(count - 1) +
+                                           "' at offset " + std::to_string(text.size() - 4 - 9));
+        EXPECT_EQ(doc.GetRecord(1).length, static_cast<int>(text.size()));
+    }
+    ASSERT_EQ(elements, count + 2);
+    // The records come in segments of 65,536; some room for small things.
+    const long long records = (static_cast<long long>(elements) + 65536) * static_cast<long long>(sizeof(ElemRecord));
+    EXPECT_LE(heapPeak - before, static_cast<long long>(text.size()) + records + (4 << 20));
 }
 
 TEST(XmlOutOfMemory, ConstructionWithoutMemoryGivesAnEmptyDocument)
