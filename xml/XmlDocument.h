@@ -416,6 +416,10 @@ private:
     // navigation and reading (XmlNavigate.cpp, XmlRead.cpp)
     int NextMatchingElement(int parent, int after, const char* name) const;
     std::string SafeSubstr(long long offset, long long count) const;
+    // The rarer cases of GetElementData, apart so that the common ones stay
+    // short.
+    std::string NodeData() const;
+    std::string MixedContentData(int contentStart, int contentLength) const;
 
     // editing (XmlEdit.cpp)
     void ReplaceText(int at, int count, const std::string& text);
@@ -494,6 +498,7 @@ private:
         std::vector<Attribute> attributes;
     };
     const TagAttributes& AttributesOfTagAt(int from) const;
+    const TagAttributes& ReadAttributesOfTagAt(int from) const;
     static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
     mutable TagAttributes lastTag;
 };

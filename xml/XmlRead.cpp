@@ -73,29 +73,33 @@ std::string CXmlDocument::GetNodeName() const
     return mainPos ? GetElementName(mainPos) : std::string();
 }
 
+// The data of the node the cursor stands on when it is no element.
+std::string CXmlDocument::NodeData() const
+{
+    switch (nodeType)
+    {
+    case XML_NODE_COMMENT:
+        return SafeSubstr(nodeOffset + 4, nodeLength - 7);
+    case XML_NODE_PI:
+        return SafeSubstr(nodeOffset + 2, nodeLength - 4);
+    case XML_NODE_CDATA:
+        return SafeSubstr(nodeOffset + 9, nodeLength - 12);
+    case XML_NODE_TEXT:
+    {
+        const std::string text = SafeSubstr(nodeOffset, nodeLength);
+        return DecodeEntities(text.data(), static_cast<int>(text.size()));
+    }
+    case XML_NODE_END_TAG:
+        return SafeSubstr(nodeOffset + 2, nodeLength - 3);
+    default:
+        return SafeSubstr(nodeOffset, nodeLength);
+    }
+}
+
 std::string CXmlDocument::GetElementData(int pos) const
 {
     if (pos == mainPos && nodeLength != 0)
-    {
-        switch (nodeType)
-        {
-        case XML_NODE_COMMENT:
-            return SafeSubstr(nodeOffset + 4, nodeLength - 7);
-        case XML_NODE_PI:
-            return SafeSubstr(nodeOffset + 2, nodeLength - 4);
-        case XML_NODE_CDATA:
-            return SafeSubstr(nodeOffset + 9, nodeLength - 12);
-        case XML_NODE_TEXT:
-        {
-            const std::string text = SafeSubstr(nodeOffset, nodeLength);
-            return DecodeEntities(text.data(), static_cast<int>(text.size()));
-        }
-        case XML_NODE_END_TAG:
-            return SafeSubstr(nodeOffset + 2, nodeLength - 3);
-        default:
-            return SafeSubstr(nodeOffset, nodeLength);
-        }
-    }
+        return NodeData();
     if (!IsElementPos(pos))
         return std::string();
     const ElemRecord& r = Rec(pos);
@@ -110,16 +114,25 @@ std::string CXmlDocument::GetElementData(int pos) const
     {
         // Short plain text (neither markup nor references), as most data
         // is, is copied as it stands.
-        int i = 0;
-        while (i < contentLength && content[i] != '<' && content[i] != '&')
-            ++i;
+        // Where the content ends at a '<' (its end tag), as it does in all
+        // but broken texts, the table scan stops there at the latest.
+        int i;
+        if (content[contentLength] == '<')
+            i = FindTagByte(kTagBytes.dataStop, content, 0);
+        else
+            for (i = 0; i < contentLength && content[i] != '<' && content[i] != '&';)
+                ++i;
         if (i == contentLength)
             return std::string(content, static_cast<size_t>(contentLength));
     }
     if (std::memchr(content, '<', static_cast<size_t>(contentLength)) == nullptr)
         return DecodeEntities(content, contentLength);
+    return MixedContentData(contentStart, contentLength);
+}
 
-    // Mixed content: the text nodes decoded, the CDATA sections as they are.
+// Mixed content: the text nodes decoded, the CDATA sections as they are.
+std::string CXmlDocument::MixedContentData(int contentStart, int contentLength) const
+{
     const int contentEnd = contentStart + contentLength;
     std::string data;
     TagCursor cursor(docText, docFlags);
@@ -156,16 +169,22 @@ struct TagToken
 };
 
 // Whether the n bytes at a and b are the same (tags are short: eight bytes
-// a step, no call).
+// a step, the last word overlapping the one before, no call).
+inline uint64_t Word(const char* p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
 inline bool SameBytes(const char* a, const char* b, size_t n)
 {
-    for (; n >= 8; a += 8, b += 8, n -= 8)
+    if (n >= 8)
     {
-        uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y)
-            return false;
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (Word(a + i) != Word(b + i))
+                return false;
+        return Word(a + n - 8) == Word(b + n - 8);
     }
     for (; n > 0; ++a, ++b, --n)
         if (*a != *b)
@@ -203,15 +222,23 @@ inline bool ReadTagToken(const char* t, int length, int& next, bool valueNext, T
 
 // Reads every attribute of the tag from `from` on, by the rules of
 // LocateAttribute: the names counted after the tag's own name, each with the
-// value that follows it after an '=' (itself when none does).
-const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int from) const
+// value that follows it after an '=' (itself when none does). Reading them one
+// by one finds the kept tag here, without a call.
+inline const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int from) const
+{
+    const TagAttributes& tag = lastTag;
+    if (tag.from == from &&
+        static_cast<long long>(from) + static_cast<long long>(tag.seen.size()) <= static_cast<long long>(docText.size()) + 1 &&
+        SameBytes(docText.c_str() + from, tag.seen.data(), tag.seen.size()))
+        return tag;
+    return ReadAttributesOfTagAt(from);
+}
+
+const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from) const
 {
     const char* t = docText.c_str();
     const int length = static_cast<int>(docText.size());
     TagAttributes& tag = lastTag;
-    if (tag.from == from && static_cast<long long>(from) + static_cast<long long>(tag.seen.size()) <= length + 1LL &&
-        SameBytes(t + from, tag.seen.data(), tag.seen.size()))
-        return tag;
     tag.from = -1;
     tag.attributes.clear();
     // Most tags hold a name only: one of ">/?" right behind it ends them.
@@ -275,6 +302,15 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
         {
             named = static_cast<int>(tag.attributes.size());
             tag.attributes.push_back(TagAttributes::Attribute{token.start, token.end, token.start, token.end});
+        }
+        // An '=' right behind the name, as most attributes are written, is
+        // taken here, as the '=' token above would take it.
+        if (t[next] == '=')
+        {
+            valueFor = named;
+            named = -1;
+            valueNext = true;
+            ++next;
         }
     }
     // A tag without attributes costs little to read again: it is not kept.

@@ -32,6 +32,7 @@ struct TagByteClasses
     bool attrValueEnd[256] = {};  // an unquoted value: NUL, white space and >
     bool doubleQuoted[256] = {};  // a value in double quotes: NUL and "
     bool singleQuoted[256] = {};  // a value in single quotes: NUL and '
+    bool dataStop[256] = {};      // what ends plain element data: NUL, '<' and '&'
     constexpr TagByteClasses()
     {
         doubleQuoted[0] = singleQuoted[0] = true;
@@ -45,6 +46,9 @@ struct TagByteClasses
         for (unsigned char c : {'=', '>', '/', '?'})
             attrNameEnd[c] = true;
         attrValueEnd[static_cast<unsigned char>('>')] = true;
+        dataStop[0] = true;
+        dataStop[static_cast<unsigned char>('<')] = true;
+        dataStop[static_cast<unsigned char>('&')] = true;
     }
 };
 inline constexpr TagByteClasses kTagBytes{};
