@@ -419,6 +419,8 @@ private:
     // The rarer cases of GetElementData, apart so that the common ones stay
     // short.
     std::string NodeData() const;
+    std::string NodeName() const;
+    std::string ElementNameAt(int pos) const;
     std::string MixedContentData(int contentStart, int contentLength) const;
 
     // editing (XmlEdit.cpp)

@@ -23,12 +23,9 @@ std::string CXmlDocument::SafeSubstr(long long offset, long long count) const
     return docText.substr(static_cast<size_t>(offset), static_cast<size_t>(count));
 }
 
-std::string CXmlDocument::GetElementName(int pos) const
+// What ScanName reads from the element's start + 1, read here in place.
+inline std::string CXmlDocument::ElementNameAt(int pos) const
 {
-    if (!IsElementPos(pos))
-        return std::string();
-
-    // What ScanName reads from the element's start + 1, read here in place.
     const char* t = docText.c_str();
     int p = Rec(pos).start + 1;
     if (p >= static_cast<int>(docText.size()) || t[p = SkipSpaces(t, p)] == '\0')
@@ -38,39 +35,50 @@ std::string CXmlDocument::GetElementName(int pos) const
     return std::string(t + begin, static_cast<size_t>(p > begin ? p - begin : 1));
 }
 
+std::string CXmlDocument::GetElementName(int pos) const
+{
+    if (!IsElementPos(pos))
+        return std::string();
+    return ElementNameAt(pos);
+}
+
+// The name of the node the cursor stands on when it is no element.
+std::string CXmlDocument::NodeName() const
+{
+    switch (nodeType)
+    {
+    case XML_NODE_TEXT:
+    case XML_NODE_WHITESPACE:
+        return "#text";
+    case XML_NODE_CDATA:
+        return "#cdata-section";
+    case XML_NODE_COMMENT:
+        return "#comment";
+    case XML_NODE_PI:
+    case XML_NODE_END_TAG:
+    case XML_NODE_DOCTYPE:
+    {
+        TagCursor cursor(docText, docFlags);
+        cursor.next = nodeOffset + 2;
+        if (!ScanName(cursor))
+            return std::string();
+        if (nodeType == XML_NODE_DOCTYPE && !ScanName(cursor))
+            return std::string();
+        // A name never reaches past its node.
+        if (cursor.tokenEnd >= nodeOffset + nodeLength)
+            return std::string();
+        return TokenText(cursor);
+    }
+    default:
+        return std::string();
+    }
+}
+
 std::string CXmlDocument::GetNodeName() const
 {
     if (nodeLength != 0)
-    {
-        switch (nodeType)
-        {
-        case XML_NODE_TEXT:
-        case XML_NODE_WHITESPACE:
-            return "#text";
-        case XML_NODE_CDATA:
-            return "#cdata-section";
-        case XML_NODE_COMMENT:
-            return "#comment";
-        case XML_NODE_PI:
-        case XML_NODE_END_TAG:
-        case XML_NODE_DOCTYPE:
-        {
-            TagCursor cursor(docText, docFlags);
-            cursor.next = nodeOffset + 2;
-            if (!ScanName(cursor))
-                return std::string();
-            if (nodeType == XML_NODE_DOCTYPE && !ScanName(cursor))
-                return std::string();
-            // A name never reaches past its node.
-            if (cursor.tokenEnd >= nodeOffset + nodeLength)
-                return std::string();
-            return TokenText(cursor);
-        }
-        default:
-            return std::string();
-        }
-    }
-    return mainPos ? GetElementName(mainPos) : std::string();
+        return NodeName();
+    return IsElementPos(mainPos) ? ElementNameAt(mainPos) : std::string();
 }
 
 // The data of the node the cursor stands on when it is no element.
@@ -616,31 +624,11 @@ int ParseCharReference(const char* text, int i, int length, unsigned long* value
     *value = v;
     return p - i + 1;
 }
-}  // namespace
 
-std::string DecodeEntities(const char* text, int length)
+// DecodeEntities for a text that holds an '&'.
+std::string DecodeReferences(const char* text, int length)
 {
     std::string out;
-    if (text == nullptr)
-        return out;
-    if (length < 0)
-        length = static_cast<int>(std::strlen(text));
-    if (length <= 0)
-        return out;
-    // Most values hold no reference: copied as they stand (short ones
-    // looked through here, long ones by the library's search).
-    bool plain;
-    if (length <= 32)
-    {
-        int i = 0;
-        while (i < length && text[i] != '&')
-            ++i;
-        plain = i == length;
-    }
-    else
-        plain = std::memchr(text, '&', static_cast<size_t>(length)) == nullptr;
-    if (plain)
-        return std::string(text, static_cast<size_t>(length));
     out.reserve(static_cast<size_t>(length));
     int i = 0;
     while (i < length)
@@ -684,4 +672,30 @@ std::string DecodeEntities(const char* text, int length)
         i = a + 1;
     }
     return out;
+}
+}  // namespace
+
+std::string DecodeEntities(const char* text, int length)
+{
+    if (text == nullptr)
+        return std::string();
+    if (length < 0)
+        length = static_cast<int>(std::strlen(text));
+    if (length <= 0)
+        return std::string();
+    // Most values hold no reference: copied as they stand (short ones
+    // looked through here, long ones by the library's search).
+    bool plain;
+    if (length <= 32)
+    {
+        int i = 0;
+        while (i < length && text[i] != '&')
+            ++i;
+        plain = i == length;
+    }
+    else
+        plain = std::memchr(text, '&', static_cast<size_t>(length)) == nullptr;
+    if (plain)
+        return std::string(text, static_cast<size_t>(length));
+    return DecodeReferences(text, length);
 }
