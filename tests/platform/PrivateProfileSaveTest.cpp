@@ -5,17 +5,21 @@
 #include "PrivateProfile.h"
 
 #include "LastError.h"
+#include "platform/Eventually.h"
 #include "platform/ScratchFolder.h"
+#include "platform/ThreadSyscall.h"
 #include "support/LockHolder.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -232,12 +236,20 @@ TEST(PrivateProfileSave, AShortHoldIsWaitedFor)
     WriteFile(file, "[S]\nA=1\n");
     kalvortest::LockHolder holder(file);
     ASSERT_TRUE(holder.Held());
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        holder.Release();
+    // The lock is given up only once the writer has found it held and
+    // sleeps between its tries, so the test always sees a wait.
+    std::atomic<long> writerThread{0};
+    bool written = false;
+    std::thread writer([&] {
+        writerThread = syscall(SYS_gettid);
+        written = WritePrivateProfileStringA("S", "A", "2", file.c_str());
     });
-    EXPECT_TRUE(WritePrivateProfileStringA("S", "A", "2", file.c_str()));
-    release.join();
+    const bool waiting = kalvortest::Eventually(
+        [&] { return writerThread != 0 && kalvortest::SleepsIn(writerThread, {SYS_nanosleep, SYS_clock_nanosleep}); });
+    holder.Release();
+    writer.join();
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(written);
     EXPECT_EQ(Get("S", "A", file), "2");
 }
 

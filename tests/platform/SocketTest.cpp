@@ -17,6 +17,7 @@
 
 #include "Socket.h"
 #include "platform/Eventually.h"
+#include "platform/ThreadSyscall.h"
 
 using namespace kalvor;
 
@@ -194,17 +195,14 @@ TEST(Socket, ReceiveReportsThePeersClose)
     EXPECT_EQ(SocketReceive(pair.client, block, sizeof block), 0);
 }
 
-// True when the thread of this process is blocked in poll(): the kernel
-// shows the system call a sleeping thread is in (and "running" otherwise).
+// True when the thread of this process is blocked in poll().
 bool SleepsInPoll(long thread)
 {
-    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
-    long number = -1;
-    if (!(file >> number)) return false;
 #ifdef SYS_poll
-    if (number == SYS_poll) return true;
+    return kalvortest::SleepsIn(thread, {SYS_poll, SYS_ppoll});
+#else
+    return kalvortest::SleepsIn(thread, {SYS_ppoll});
 #endif
-    return number == SYS_ppoll;
 }
 
 TEST(Socket, ShutdownWakesAWaitInAnotherThread)

@@ -53,16 +53,7 @@ printf '[LOG]\nLogLevel=1\n' >"$work/config/ZQR/kalvor.ini"
 
 # Step 1: the simulator with those options; it prints the two ports it chose.
 # shellcheck disable=SC2086   # the options are words of the README's command line
-"$devsim" $sim_options >"$work/ports" 2>"$work/devsim.log" &
-sim_pid=$!
-for _ in $(seq 1 100); do
-  [ "$(grep -c '^\(http\|long\) ' "$work/ports")" -ge 2 ] && break
-  kill -0 "$sim_pid" 2>/dev/null || fail "the simulator did not start"
-  sleep 0.1
-done
-http_port="$(sed -n 's/^http 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/ports")"
-long_port="$(sed -n 's/^long 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/ports")"
-[ -n "$http_port" ] && [ -n "$long_port" ] || fail "no ports from the simulator"
+start_simulator "$devsim" $sim_options
 
 start_window_manager
 HOME="$work" XDG_CONFIG_HOME="$work/config" "$work/bin/kalvor" >"$work/kalvor.out" 2>&1 &

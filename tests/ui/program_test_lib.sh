@@ -40,22 +40,32 @@ start_window_manager() {
   done
 }
 
-# Starts the device simulator at $1 with the options that follow (password
-# from $password, through the environment), waits for the two ports it chose
-# and writes the program's settings for them into $work/config/ZQR; sets
-# sim_pid, http_port and long_port.
-start_simulator_with_settings() {
-  local devsim="$1"; shift
-  DEVSIM_PASSWORD="$password" "$devsim" "$@" >"$work/ports" 2>"$work/devsim.log" &
+# Starts the simulator command that follows and waits for the two ports it
+# prints, reading them from its output as they come (a read with a deadline,
+# not a poll); sets sim_pid, http_port and long_port. Its further output is
+# kept in $work/ports, whose pipe stays open on descriptor 9 until the end.
+start_simulator() {
+  mkfifo "$work/ports.fifo"
+  "$@" >"$work/ports.fifo" 2>"$work/devsim.log" &
   sim_pid=$!
-  for _ in $(seq 1 100); do
-    [ "$(grep -c '^\(http\|long\) ' "$work/ports")" -ge 2 ] && break
-    kill -0 "$sim_pid" 2>/dev/null || fail "the simulator did not start: $(cat "$work/devsim.log")"
-    sleep 0.1
+  exec 9<"$work/ports.fifo"
+  : >"$work/ports"
+  local line
+  while [ "$(grep -c '^\(http\|long\) ' "$work/ports")" -lt 2 ]; do
+    IFS= read -r -t 30 -u 9 line || fail "the simulator printed no ports: $(cat "$work/devsim.log")"
+    printf '%s\n' "$line" >>"$work/ports"
   done
   http_port="$(sed -n 's/^http 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/ports")"
   long_port="$(sed -n 's/^long 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/ports")"
   [ -n "$http_port" ] && [ -n "$long_port" ] || fail "no ports from the simulator"
+}
+
+# Starts the device simulator at $1 with the options that follow (password
+# from $password, through the environment) and writes the program's settings
+# for its ports into $work/config/ZQR; sets sim_pid, http_port and long_port.
+start_simulator_with_settings() {
+  local devsim="$1"; shift
+  DEVSIM_PASSWORD="$password" start_simulator "$devsim" "$@"
   mkdir -p "$work/config/ZQR"
   (umask 077 && printf '[CONFIG]\nUser=admin\nPassword=%s\nIP=127.0.0.1\nLongPort)=%s\nShortPort)=%s\n' \
     "$password" "$long_port" "$http_port" >"$work/config/ZQR/kalvor.ini")
