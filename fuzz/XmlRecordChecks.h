@@ -27,6 +27,14 @@ inline void CheckRecords(const CXmlDocument& doc)
         Check(r.ContentLength() >= 0 && r.End() <= size);
         if (r.firstChild)
             Check(doc.GetRecord(r.firstChild).parent == e);
+        // A kept name length is the one a scan of the text reads.
+        if (const int kept = r.KeptNameLength())
+        {
+            TagCursor cursor(doc.GetDocumentText(), doc.GetDocFlags());
+            cursor.next = r.start + 1;
+            ScanName(cursor);
+            Check(kept == cursor.tokenEnd - cursor.tokenStart + 1);
+        }
     }
 }
 

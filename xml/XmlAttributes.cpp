@@ -90,6 +90,7 @@ bool CXmlDocument::SetAttributeAt(int pos, const char* name, const char* value)
     else
     {
         ElemRecord& r = Rec(pos);
+        r.flags &= ~ELEM_NAME_LENGTH_MASK;  // its start tag changed
         r.startTagLength += d;
         r.length += d;
         ShiftPositions(pos, d, false);

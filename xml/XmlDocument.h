@@ -38,6 +38,12 @@ enum
 enum
 {
     ELEM_LEVEL_MASK = 0xFFFF,
+    // Bits 24-30: the length of the element's name as the readers take it
+    // (ScanName from start + 1), kept by the parser where it is below 128;
+    // 0 when it is not kept and the name is read from the text. A change of
+    // the start tag drops it (see ElemRecord::KeptNameLength).
+    ELEM_NAME_LENGTH_SHIFT = 24,
+    ELEM_NAME_LENGTH_MASK = 0x7F000000,
     ELEM_REMOVED = 0x20000,
     ELEM_FIRST_CHILD = 0x80000,
     ELEM_NO_END_TAG = 0x100000,
@@ -60,7 +66,8 @@ enum
 };
 
 // Scanner token flags: a start tag that ends with "/>"; an end tag that is
-// exactly "</" + the name the parser expected + ">".
+// exactly "</" + the name the parser expected + ">". (The parser's own scan
+// also passes a start tag's name length in the ELEM_NAME_LENGTH_MASK bits.)
 enum
 {
     TOKEN_EMPTY_ELEMENT = 0x10000,
@@ -105,6 +112,7 @@ struct ElemRecord
     int ContentLength() const { return length - startTagLength - endTagLength; }
     int End() const { return start + length; }
     int Level() const { return flags & ELEM_LEVEL_MASK; }
+    int KeptNameLength() const { return (flags & ELEM_NAME_LENGTH_MASK) >> ELEM_NAME_LENGTH_SHIFT; }
 };
 
 // One saved position: the name it was saved under, the element index and
@@ -421,6 +429,7 @@ private:
     std::string NodeData() const;
     std::string NodeName() const;
     std::string ElementNameAt(int pos) const;
+    bool NameEndsTag(const ElemRecord& r) const;
     std::string MixedContentData(int contentStart, int contentLength) const;
 
     // editing (XmlEdit.cpp)

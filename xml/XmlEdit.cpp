@@ -200,6 +200,7 @@ int CXmlDocument::InsertNodeText(int parent, int& ref, NodeToken& desc)
         text += "</";
         text += name;
         desc.text.swap(text);
+        p.flags &= ~ELEM_NAME_LENGTH_MASK;  // its start tag changes
         if (p.flags & ELEM_NO_END_TAG)
         {
             at = p.End() - 1;

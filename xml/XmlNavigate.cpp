@@ -10,8 +10,18 @@ int CXmlDocument::NextMatchingElement(int parent, int after, const char* name) c
     for (; candidate != 0; candidate = Rec(candidate).nextSibling)
     {
         TagCursor cursor(docText, docFlags);
-        cursor.next = Rec(candidate).start + 1;
-        ScanName(cursor);
+        const ElemRecord& r = Rec(candidate);
+        if (const int kept = r.KeptNameLength())
+        {
+            // The name ScanName would read, as the parser kept it.
+            cursor.tokenStart = r.start + 1;
+            cursor.tokenEnd = r.start + kept;
+        }
+        else
+        {
+            cursor.next = r.start + 1;
+            ScanName(cursor);
+        }
         if (cursor.TokenNameMatches(name))
             return candidate;
     }

@@ -620,6 +620,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             // No overflow: every open element takes at least three bytes of text.
             const int level = baseLevel + depth;
             er.flags |= level > ELEM_LEVEL_MASK ? ELEM_LEVEL_MASK : level;
+            er.flags |= token.flags & ELEM_NAME_LENGTH_MASK;
             er.parent = open;
             er.nextSibling = 0;
             er.firstChild = 0;

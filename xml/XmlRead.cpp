@@ -23,11 +23,16 @@ std::string CXmlDocument::SafeSubstr(long long offset, long long count) const
     return docText.substr(static_cast<size_t>(offset), static_cast<size_t>(count));
 }
 
-// What ScanName reads from the element's start + 1, read here in place.
+// What ScanName reads from the element's start + 1: the length the parser
+// kept, or else read here in place.
 inline std::string CXmlDocument::ElementNameAt(int pos) const
 {
     const char* t = docText.c_str();
-    int p = Rec(pos).start + 1;
+    const ElemRecord& r = Rec(pos);
+    int p = r.start + 1;
+    if (const int kept = r.KeptNameLength())
+        if (p + kept < static_cast<int>(docText.size()))
+            return std::string(t + p, static_cast<size_t>(kept));
     if (p >= static_cast<int>(docText.size()) || t[p = SkipSpaces(t, p)] == '\0')
         return std::string();
     const int begin = p;
@@ -329,11 +334,26 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
     }
 }
 
+// Whether the element's start tag ends right behind its name, so that it
+// holds no attribute (known without a scan where its name length is kept).
+inline bool CXmlDocument::NameEndsTag(const ElemRecord& r) const
+{
+    const int kept = r.KeptNameLength();
+    if (kept == 0 || r.start + 1 + kept >= static_cast<int>(docText.size()))
+        return false;
+    const char c = docText[static_cast<size_t>(r.start + 1 + kept)];
+    return c == '>' || c == '/' || c == '?';
+}
+
 std::string CXmlDocument::GetAttribute(int pos, const char* name) const
 {
     int from;
     if (IsElementPos(pos) && nodeType == XML_NODE_ELEMENT)
+    {
+        if (NameEndsTag(Rec(pos)))
+            return std::string();
         from = Rec(pos).start + 1;
+    }
     else if (pos == mainPos && nodeLength != 0 && nodeType == XML_NODE_PI)
         from = nodeOffset + 2;
     else
@@ -356,7 +376,11 @@ std::string CXmlDocument::GetAttributeName(int n) const
 {
     int from;
     if (mainPos != 0 && nodeType == XML_NODE_ELEMENT)
+    {
+        if (NameEndsTag(Rec(mainPos)))
+            return std::string();
         from = Rec(mainPos).start + 1;
+    }
     else if (nodeLength != 0 && nodeType == XML_NODE_PI)
         from = nodeOffset + 2;
     else
@@ -411,6 +435,11 @@ std::string CXmlDocument::BuildElementPath(int pos) const
     const bool ignoreCase = (docFlags & DOC_CASE_INSENSITIVE) != 0;
     // The name ScanName reads from an element's start + 1.
     auto nameOf = [&](int e, int& length) {
+        if (const int kept = Rec(e).KeptNameLength())
+        {
+            length = kept;
+            return Rec(e).start + 1;
+        }
         TagCursor cursor(docText, docFlags);
         cursor.next = Rec(e).start + 1;
         ScanName(cursor);

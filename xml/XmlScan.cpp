@@ -410,6 +410,7 @@ int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expect
     const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, result, token, expectStart, expectLength);
     cursor.next = next;
     result.To(token);
+    token.flags &= ~ELEM_NAME_LENGTH_MASK;  // the parser's own
     return kind;
 }
 

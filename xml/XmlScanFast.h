@@ -154,7 +154,13 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, ShortToken& token, N
     token.flags = 0;
     if (IsNameStartChar(c1))
     {
-        const int nameEnd = FindMarked(kScanBytes.nameEnd, t, p + 2);
+        // The readers end a name at more bytes than the parser does (see
+        // kTagBytes.nameEnd): the scan stops at the first of them, and goes
+        // on to the parser's end only where that is not one of its own.
+        const int readNameEnd = FindTagByte(kTagBytes.nameEnd, t, p + 2);
+        const int nameEnd =
+            kScanBytes.nameEnd[static_cast<unsigned char>(t[readNameEnd])] ? readNameEnd
+                                                                          : FindMarked(kScanBytes.nameEnd, t, readNameEnd);
         int q = nameEnd;
         for (;;)
         {
@@ -170,12 +176,19 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, ShortToken& token, N
                 return ScanNodeFrom(cursor, next, token, full);
             ++q;
         }
+        // The name's length as the readers take it rides in the flags, in
+        // the bits where the element's record keeps it (0 where too long).
+        const int readNameLength = readNameEnd - p - 1;
+        int flags = readNameLength <= (ELEM_NAME_LENGTH_MASK >> ELEM_NAME_LENGTH_SHIFT)
+                        ? readNameLength << ELEM_NAME_LENGTH_SHIFT
+                        : 0;
         if (q - 1 >= nameEnd && t[q - 1] == '/')
         {
             const int prev2 = q - 2 >= nameEnd ? static_cast<unsigned char>(t[q - 2]) : -1;
             if (prev2 == -1 || IsXmlSpace(prev2) || prev2 == '"' || prev2 == '\'')
-                token.flags = TOKEN_EMPTY_ELEMENT;
+                flags |= TOKEN_EMPTY_ELEMENT;
         }
+        token.flags = flags;
         token.nameStart = p + 1;
         token.nameLength = nameEnd - p - 1;
         if (!(cursor.flags & CURSOR_NAMES_BY_OFFSET))

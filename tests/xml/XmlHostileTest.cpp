@@ -82,7 +82,9 @@ TEST(XmlHostile, DeepLevelsSaturate)
     ASSERT_TRUE(doc.CheckWellFormed());
     const ElemRecord& deepest = doc.GetRecord(depth);
     EXPECT_EQ(deepest.Level(), 0xFFFF);
-    EXPECT_EQ(deepest.flags & ~ELEM_LEVEL_MASK, ELEM_FIRST_CHILD);
+    // Nothing spills over the level: the other bits are the first-child
+    // mark and the kept length of the name "a".
+    EXPECT_EQ(deepest.flags & ~ELEM_LEVEL_MASK, ELEM_FIRST_CHILD | (1 << ELEM_NAME_LENGTH_SHIFT));
     EXPECT_EQ(doc.GetRecord(1000).Level(), 999);
     // Adding under the deepest element keeps the saturated level.
     CXmlDocument copy(doc);

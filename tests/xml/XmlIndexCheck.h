@@ -65,5 +65,15 @@ inline void ExpectIndexMatchesFreshParse(const CXmlDocument& doc)
         ASSERT_EQ(a.flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR), b.flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR))
             << "element " << i << " of\n" << text;
         ASSERT_EQ(doc.GetRecord(a.prevSibling).start, fresh.GetRecord(b.prevSibling).start);
+        // A kept name length is the one a scan of the text reads.
+        for (const ElemRecord* r : {&a, &b})
+            if (r->KeptNameLength() != 0)
+            {
+                TagCursor cursor(text, doc.GetDocFlags());
+                cursor.next = r->start + 1;
+                ScanName(cursor);
+                ASSERT_EQ(r->KeptNameLength(), cursor.tokenEnd - cursor.tokenStart + 1)
+                    << "element " << i << " of\n" << text;
+            }
     }
 }
