@@ -510,6 +510,7 @@ private:
     };
     const TagAttributes& AttributesOfTagAt(int from) const;
     const TagAttributes& ReadAttributesOfTagAt(int from) const;
+    static bool ReadPlainAttributes(const char* text, int from, int nameEnd, TagAttributes& tag);
     static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
     mutable TagAttributes lastTag;
 };

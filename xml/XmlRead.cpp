@@ -260,8 +260,49 @@ const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from)
     const int nameEnd = FindTagByte(kTagBytes.attrNameEnd, t, from);
     if (nameEnd > from && (t[nameEnd] == '>' || t[nameEnd] == '/' || t[nameEnd] == '?'))
         return tag;
-    ReadTagAttributes(t, length, from, tag);
+    if (nameEnd == from || t[from] == '"' || t[from] == '\'' || !ReadPlainAttributes(t, from, nameEnd, tag))
+        ReadTagAttributes(t, length, from, tag);
     return tag;
+}
+
+// The attributes of a tag written the usual way, name="value" or
+// name='value' each after white space, up to one of ">/?" that ends the tag;
+// false, with nothing kept, at anything else (the loop below reads that). On
+// such tags the two give the same attributes.
+bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, TagAttributes& tag)
+{
+    int next = nameEnd;
+    for (;;)
+    {
+        const int p = SkipSpaces(t, next);
+        const char c = t[p];
+        if (c == '>' || c == '/' || c == '?')
+        {
+            // A tag without attributes costs little to read again: it is
+            // not kept.
+            if (!tag.attributes.empty())
+            {
+                tag.seen.assign(t + from, static_cast<size_t>(p - from + 1));
+                tag.from = from;
+            }
+            return true;
+        }
+        if (p == next || c == '"' || c == '\'')
+            break;
+        const int end = FindTagByte(kTagBytes.attrNameEnd, t, p);
+        if (end == p || t[end] != '=')
+            break;
+        const char quote = t[end + 1];
+        if (quote != '"' && quote != '\'')
+            break;
+        const int close = FindTagByte(quote == '"' ? kTagBytes.doubleQuoted : kTagBytes.singleQuoted, t, end + 2);
+        if (t[close] != quote)
+            break;
+        tag.attributes.push_back(TagAttributes::Attribute{p, end - 1, end + 2, close - 1});
+        next = close + 1;
+    }
+    tag.attributes.clear();
+    return false;
 }
 
 // The attribute loop for AttributesOfTagAt, apart so that the quick cases
@@ -361,14 +402,24 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
     if (name == nullptr)
         return std::string();
     const TagAttributes& tag = AttributesOfTagAt(from);
-    TagCursor cursor(docText, docFlags);
+    const char* t = docText.c_str();
+    const bool ignoreCase = (docFlags & DOC_CASE_INSENSITIVE) != 0;
     for (const TagAttributes::Attribute& a : tag.attributes)
-    {
-        cursor.tokenStart = a.nameStart;
-        cursor.tokenEnd = a.nameEnd;
-        if (cursor.TokenNameMatches(name))
-            return DecodeEntities(cursor.text + a.valueStart, a.valueEnd - a.valueStart + 1);
-    }
+        if (NameMatches(t + a.nameStart, a.nameEnd - a.nameStart + 1, name, ignoreCase))
+        {
+            const char* value = t + a.valueStart;
+            const int length = a.valueEnd - a.valueStart + 1;
+            // Most values are short and hold no reference: copied as they stand.
+            if (length <= 32)
+            {
+                int i = 0;
+                while (i < length && value[i] != '&')
+                    ++i;
+                if (i == length)
+                    return std::string(value, static_cast<size_t>(length > 0 ? length : 0));
+            }
+            return DecodeEntities(value, length);
+        }
     return std::string();
 }
 

@@ -635,23 +635,5 @@ std::string TokenText(const TagCursor& cursor)
 
 bool TagCursor::TokenNameMatches(const char* name) const
 {
-    if (name == nullptr)
-        return false;
-    const int n = tokenEnd - tokenStart + 1;
-    const char* token = text + tokenStart;
-    int i = 0;
-    if (flags & DOC_CASE_INSENSITIVE)
-    {
-        for (; i < n; ++i)
-            if (name[i] == '\0' || AsciiLower(name[i]) != AsciiLower(token[i]))
-                return false;
-    }
-    else
-    {
-        for (; i < n; ++i)
-            if (name[i] == '\0' || name[i] != token[i])
-                return false;
-    }
-    const char tail = name[n > 0 ? n : 0];
-    return tail == '\0' || IsNameTailSeparator(tail);
+    return NameMatches(text + tokenStart, tokenEnd - tokenStart + 1, name, (flags & DOC_CASE_INSENSITIVE) != 0);
 }

@@ -90,6 +90,30 @@ inline char AsciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Whether `name` names the n bytes at `token`: equal (ASCII case ignored
+// when asked) up to n bytes, and ending there or going on with a path tail
+// (see IsNameTailSeparator).
+inline bool NameMatches(const char* token, int n, const char* name, bool ignoreCase)
+{
+    if (name == nullptr)
+        return false;
+    int i = 0;
+    if (ignoreCase)
+    {
+        for (; i < n; ++i)
+            if (name[i] == '\0' || AsciiLower(name[i]) != AsciiLower(token[i]))
+                return false;
+    }
+    else
+    {
+        for (; i < n; ++i)
+            if (name[i] == '\0' || name[i] != token[i])
+                return false;
+    }
+    const char tail = name[n > 0 ? n : 0];
+    return tail == '\0' || IsNameTailSeparator(tail);
+}
+
 // printf-style formatting into a std::string of any length.
 inline std::string FormatText(const char* format, ...)
 {

@@ -180,21 +180,22 @@ bool ModelLocate(const std::string& text, int from, const char* name, int n, boo
 std::string RandomTag(std::mt19937& rng, bool pi)
 {
     const char* names[] = {"a", "item", "B", "x:y", "n1", "a[1]", "a=b", "\xC3\xA9t\xC3\xA9", "e\\f", "g!h"};
-    const char* attributes[] = {"id", "ID", "type", "t", "a=", "x[2]", "checked", "k\\v", "i!d"};
+    // Quoted tokens where a name stands, too, and no gap at all.
+    const char* attributes[] = {"id", "ID", "type", "t", "a=", "x[2]", "checked", "k\\v", "i!d", "\"q\"", "'r'"};
     const char* values[] = {"'1'", "\"two words\"", "=3", "= 'v'", "=\"a&amp;b\"", "='&#65;&lt;'", "=un/quoted",
                             "='>'", "= \"\"", "=?x", "", "='a\"b'", "=\"&#x20AC;\""};
-    const char* gaps[] = {" ", "  ", "\t", "\n", "\r\n ", " \t"};
+    const char* gaps[] = {" ", "  ", "\t", "\n", "\r\n ", " \t", ""};
     std::string tag = pi ? "<?" : "<";
     tag += pi ? "target" : names[rng() % 10];
     const int count = static_cast<int>(rng() % 5);
     for (int i = 0; i < count; ++i)
     {
-        tag += gaps[rng() % 6];
-        tag += attributes[rng() % 9];
+        tag += gaps[rng() % 7];
+        tag += attributes[rng() % 11];
         tag += values[rng() % 13];
     }
     if (rng() % 3 == 0)
-        tag += gaps[rng() % 6];
+        tag += gaps[rng() % 7];
     if (pi)
         return tag + "?>";
     return tag + (rng() % 4 == 0 ? "/>" : ">");
