@@ -295,12 +295,38 @@ public:
     void SetDocFlags(int flags) { docFlags = flags; }
 
     // ---- navigation ----
-    bool FindElement(const char* name = nullptr);
+    // The walk through every element is inline: stepping to the next
+    // element, into and out of one, costs no call.
+    bool FindElement(const char* name = nullptr)
+    {
+        if (name != nullptr && name[0] != '\0')
+            return FindNamedElement(name);
+        if (elements.capacity == 0)
+            return false;
+        const int e = mainPos ? Rec(mainPos).nextSibling : Rec(parentPos).firstChild;
+        if (e == 0)
+            return false;
+        SetPositions(Rec(e).parent, e, 0);
+        return true;
+    }
     bool FindChildElement(const char* name = nullptr);
     bool FindFirstElement(const char* name = nullptr);
     bool FindNthElement(const char* name, int n);
-    bool EnterElement();
-    bool LeaveElement();
+    bool EnterElement()
+    {
+        if (mainPos == 0 || nodeType != XML_NODE_ELEMENT)
+            return false;
+        SetPositions(mainPos, childPos, 0);
+        return true;
+    }
+    bool LeaveElement()
+    {
+        if (parentPos == 0)
+            return false;
+        const int oldParent = parentPos;
+        SetPositions(Rec(oldParent).parent, oldParent, mainPos);
+        return true;
+    }
     void ResetMainPosition();
     int SeekNode(int mask = 0);
 
@@ -423,6 +449,7 @@ private:
 
     // navigation and reading (XmlNavigate.cpp, XmlRead.cpp)
     int NextMatchingElement(int parent, int after, const char* name) const;
+    bool FindNamedElement(const char* name);
     std::string SafeSubstr(long long offset, long long count) const;
     // The rarer cases of GetElementData, apart so that the common ones stay
     // short.

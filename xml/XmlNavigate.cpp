@@ -1,5 +1,6 @@
-// The cursor: finding elements by name at the current level, stepping into and
-// out of elements, and visiting nodes of any kind.
+// The cursor: finding elements by name at the current level (the walk over
+// every element, into and out of them, is inline in XmlDocument.h), and
+// visiting nodes of any kind.
 #include "XmlDocument.h"
 
 int CXmlDocument::NextMatchingElement(int parent, int after, const char* name) const
@@ -28,14 +29,11 @@ int CXmlDocument::NextMatchingElement(int parent, int after, const char* name) c
     return 0;
 }
 
-bool CXmlDocument::FindElement(const char* name)
+bool CXmlDocument::FindNamedElement(const char* name)
 {
     if (elements.capacity == 0)
         return false;
-    // Any element: the next one, with no name to read.
-    const int e = name == nullptr || name[0] == '\0'
-                      ? (mainPos ? Rec(mainPos).nextSibling : Rec(parentPos).firstChild)
-                      : NextMatchingElement(parentPos, mainPos, name);
+    const int e = NextMatchingElement(parentPos, mainPos, name);
     if (e == 0)
         return false;
     SetPositions(Rec(e).parent, e, 0);
@@ -68,23 +66,6 @@ bool CXmlDocument::FindNthElement(const char* name, int n)
         if (found == n)
             return true;
     return false;
-}
-
-bool CXmlDocument::EnterElement()
-{
-    if (mainPos == 0 || nodeType != XML_NODE_ELEMENT)
-        return false;
-    SetPositions(mainPos, childPos, 0);
-    return true;
-}
-
-bool CXmlDocument::LeaveElement()
-{
-    if (parentPos == 0)
-        return false;
-    const int oldParent = parentPos;
-    SetPositions(Rec(oldParent).parent, oldParent, mainPos);
-    return true;
 }
 
 void CXmlDocument::ResetMainPosition()
