@@ -14,9 +14,12 @@ run_suite() {
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   # Window tests need an X server; xvfb-run gives them one, with a window
-  # manager on it as on a user's desktop.
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" "$root/tools/with-window-manager.sh" \
-    ctest --output-on-failure -j"$jobs") | tee "$dir/ctest.log"
+  # manager on it as on a user's desktop. Temporary files of the run (the
+  # X server's, the window manager's) go to the build's own test-scratch
+  # folder, where the tests keep theirs too.
+  (umask 077 && mkdir -p "$dir/test-scratch")
+  (cd "$dir" && TMPDIR="$root/$dir/test-scratch" xvfb-run -a -s "-screen 0 1920x1080x24" \
+    "$root/tools/with-window-manager.sh" ctest --output-on-failure -j"$jobs") | tee "$dir/ctest.log"
   local total
   total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$dir/ctest.log" | tail -n 1)
   passed=$((passed + ${total:-0}))

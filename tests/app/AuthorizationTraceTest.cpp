@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DialogFixture.h"
+#include "support/ScratchHome.h"
 
 namespace {
 
@@ -42,9 +43,8 @@ TEST(AuthorizationTraceRun, DISABLED_WriteDigestTrace)
 
 TEST(AuthorizationTrace, DigestTraceIsLoggedWithThePasswordMasked)
 {
-    char pattern[] = "/tmp/kalvor-trace-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const std::string folder = kalvor_test::MakeTempFolder("kalvor-trace");
+    ASSERT_FALSE(folder.empty());
     const std::string output = folder + "/trace.log";
     const std::string command = std::string(kOutputVariable) + "='" + output + "' '" +
                                 kalvor_test::ExecutablePath() +

@@ -9,6 +9,7 @@
 #include "CatalogueRequestFiles.h"
 #include "DialogFixture.h"
 #include "TextEncoding.h"
+#include "support/ScratchHome.h"
 
 namespace {
 
@@ -25,10 +26,8 @@ const Texts kSystemEntries = {"GetSupportedAPIs", "GetDeviceInfo",  "GetDiskInfo
 class CatalogueDialogTest : public DialogFixture {
 protected:
     void BeforeInit() override {
-        char pattern[] = "/tmp/kalvor-catalogue-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        root = made;
+        root = kalvor_test::MakeTempFolder("kalvor-catalogue");
+        ASSERT_FALSE(root.empty());
         SetModulePathForTesting(root.c_str());
         MakeRequestFiles();
     }

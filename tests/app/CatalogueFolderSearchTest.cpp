@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "FolderSearch.h"
+#include "support/ScratchHome.h"
 
 namespace {
 
@@ -18,10 +19,8 @@ using Names = std::vector<std::string>;
 class FolderSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kalvor-folders-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        root = made;
+        root = kalvor_test::MakeTempFolder("kalvor-folders");
+        ASSERT_FALSE(root.empty());
     }
     void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "CatalogueRequestFiles.h"
+#include "support/ScratchHome.h"
 
 namespace {
 
@@ -65,9 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 class TempFolder {
 public:
     TempFolder() {
-        char pattern[] = "/tmp/kalvor-reqfile-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? made : "";
+        path_ = kalvor_test::MakeTempFolder("kalvor-reqfile");
     }
     ~TempFolder() {
         if (!path_.empty())

@@ -12,6 +12,7 @@
 #include "Base64Codec.h"
 #include "DefaultPassword.h"
 #include "DialogFixture.h"
+#include "support/ScratchHome.h"
 
 namespace {
 
@@ -275,9 +276,8 @@ class LongCompositionTest : public CompositionTest {
 protected:
     void BeforeInit() override
     {
-        char pattern[] = "/tmp/kalvor-compose-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = kalvor_test::MakeTempFolder("kalvor-compose");
+        ASSERT_FALSE(root.empty());
         moduleFolder = root + "/protocol_long/Events";
         mkdir((root + "/protocol_long").c_str(), 0700);
         mkdir(moduleFolder.c_str(), 0700);

@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "LiveHeapBytes.h"
 #include "ZQR_KalvorApp.h"
+#include "support/ScratchHome.h"
 
 using namespace kalvor;
 using kalvor_test::DefaultSetting;
@@ -166,9 +167,8 @@ TEST(DialogWithoutShippedDefaults, ThePasswordIsEmpty)
 {
     // The program holds no password of its own. The shipped file beside the
     // test executable stays in place: other test processes read it meanwhile.
-    char pattern[] = "/tmp/kalvor-noshipped-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const std::string folder = kalvor_test::MakeTempFolder("kalvor-noshipped");
+    ASSERT_FALSE(folder.empty());
     const std::string copy = folder + "/app_tests";
     const std::string command = "cp '" + kalvor_test::ExecutablePath() + "' '" + copy + "' && cd '" + folder +
                                 "' && ./app_tests --gtest_also_run_disabled_tests"

@@ -15,6 +15,7 @@
 
 #include "DeviceSimulator.h"
 #include "DialogFixture.h"
+#include "support/ScratchHome.h"
 
 namespace {
 
@@ -73,9 +74,8 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        char pattern[] = "/tmp/kalvor-events-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        scratch = pattern;
+        scratch = kalvor_test::MakeTempFolder("kalvor-events");
+        ASSERT_FALSE(scratch.empty());
         // The executable's folder lies two levels down, so that a path that
         // climbs out of pic/ would still land inside the scratch folder.
         root = scratch + "/outer/inner";

@@ -16,6 +16,7 @@
 
 #include "DeviceSimulator.h"
 #include "DialogFixture.h"
+#include "support/ScratchHome.h"
 
 namespace long_test {
 
@@ -82,9 +83,8 @@ protected:
 
     void BeforeInit() override
     {
-        char pattern[] = "/tmp/kalvor-long-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = kalvor_test::MakeTempFolder("kalvor-long");
+        ASSERT_FALSE(root.empty());
         const std::string module = root + "/protocol_long/Alarm";
         mkdir((root + "/protocol_long").c_str(), 0700);
         mkdir(module.c_str(), 0700);

@@ -48,6 +48,34 @@ std::vector<std::string> Names(const std::string& folder)
     return names;
 }
 
+// Lets other users pass (not list) the folders from `folder`'s parent up to
+// the test-scratch folder, which are owner-only, for as long as it lives:
+// writers running as another user must reach a folder in there.
+class OthersMayPass {
+public:
+    explicit OthersMayPass(const std::string& folder)
+    {
+        const std::string root = KALVOR_TEST_SCRATCH_ROOT;
+        if (folder.rfind(root + "/", 0) != 0) return;
+        for (std::filesystem::path p = std::filesystem::path(folder).parent_path(); p.string().size() >= root.size();
+             p = p.parent_path()) {
+            struct stat info {};
+            if (stat(p.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0 &&
+                chmod(p.c_str(), (info.st_mode & 07777) | S_IXOTH) == 0)
+                changed_.emplace_back(p.string(), info.st_mode & 07777);
+        }
+    }
+    ~OthersMayPass()
+    {
+        for (const auto& [path, mode] : changed_) chmod(path.c_str(), mode);
+    }
+    OthersMayPass(const OthersMayPass&) = delete;
+    OthersMayPass& operator=(const OthersMayPass&) = delete;
+
+private:
+    std::vector<std::pair<std::string, mode_t>> changed_;
+};
+
 constexpr int kKeysPerWriter = 300;
 
 // Two processes (as the user runAs, when given) save kKeysPerWriter different
@@ -262,6 +290,7 @@ TEST(PrivateProfileSave, WritersTakeTurnsInAFolderThatCannotBeRead)
     const bool asOtherUser = geteuid() == 0;
     const uid_t writer = asOtherUser ? 4242 : geteuid();
     ASSERT_EQ(chmod(dir.Path().c_str(), 0711), 0);
+    const OthersMayPass passage(dir.Path());
     const std::string folder = dir / "closed";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     if (asOtherUser) {

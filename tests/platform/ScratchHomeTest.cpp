@@ -26,7 +26,15 @@ TEST(ScratchHome, HomeAndPerUserFoldersPointIntoIt)
     EXPECT_EQ(std::filesystem::path(home).filename().string().rfind(ScratchHomePrefix(getpid()), 0), 0u) << home;
     ASSERT_NE(getenv("HOME"), nullptr);
     EXPECT_EQ(std::string(getenv("HOME")), home);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+    // In the build's owner-only test-scratch folder, never the machine's /tmp.
+    EXPECT_EQ(std::filesystem::path(home).parent_path().string(), KALVOR_TEST_SCRATCH_ROOT);
+    EXPECT_EQ(kalvortest::FileMode(KALVOR_TEST_SCRATCH_ROOT), 0700u);
+    EXPECT_EQ(kalvortest::FileMode(home), 0700u);
+    EXPECT_EQ(std::filesystem::temp_directory_path().string(), home + "/tmp");
+    const std::string made = kalvor_test::MakeTempFolder("kalvor-made");
+    EXPECT_EQ(made.rfind(home + "/tmp/kalvor-made-", 0), 0u) << made;
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "TMPDIR"}) {
         ASSERT_NE(getenv(name), nullptr) << name;
         EXPECT_EQ(std::string(getenv(name)).rfind(home + "/", 0), 0u) << name;
     }

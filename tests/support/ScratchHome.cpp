@@ -17,7 +17,10 @@
 
 namespace {
 
-const char kTempFolder[] = "/tmp";
+// The build's own folder for test files (tests/CMakeLists.txt), private to
+// the user who builds: nothing a test makes lands in the machine's shared
+// temporary folder.
+const char kScratchRoot[] = KALVOR_TEST_SCRATCH_ROOT;
 const char kPrefix[] = "kalvor-test-home-";   // then "<process id>-XXXXXX"
 
 // The process id in a scratch home's name, 0 when the name is not one.
@@ -64,13 +67,21 @@ class ScratchHome {
 public:
     ScratchHome()
     {
-        kalvor_test::RemoveStaleScratchHomes(kTempFolder);
-        std::string pattern = std::string(kTempFolder) + "/" + kalvor_test::ScratchHomePrefix(getpid()) + "XXXXXX";
+        if (mkdir(kScratchRoot, 0700) != 0 && errno != EEXIST) return;
+        kalvor_test::RemoveStaleScratchHomes(kScratchRoot);
+        std::string pattern = std::string(kScratchRoot) + "/" + kalvor_test::ScratchHomePrefix(getpid()) + "XXXXXX";
         if (!mkdtemp(&pattern[0])) return;
+        const std::string temp = pattern + "/tmp";
+        if (mkdir(temp.c_str(), 0700) != 0) {
+            rmdir(pattern.c_str());
+            return;
+        }
         folder_ = pattern;
         setenv("HOME", folder_.c_str(), 1);
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             setenv(name, (folder_ + "/" + name).c_str(), 1);
+        // Temporary files of the tests and of what they start go in here too.
+        setenv("TMPDIR", temp.c_str(), 1);
     }
     ~ScratchHome()
     {
@@ -91,6 +102,12 @@ const std::string& ScratchHomeFolder()
 {
     static const ScratchHome home;
     return home.Folder();
+}
+
+std::string MakeTempFolder(const std::string& name)
+{
+    std::string pattern = ScratchHomeFolder() + "/tmp/" + name + "-XXXXXX";
+    return mkdtemp(&pattern[0]) ? pattern : std::string();
 }
 
 }  // namespace kalvor_test

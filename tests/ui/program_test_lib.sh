@@ -3,16 +3,25 @@
 # its words and exits 1.
 
 # Checks that there is a display, makes the scratch folder $work (also the
-# program's HOME), and on exit ends what the test started (app_pid, sim_pid,
-# wm_pid) and removes $work. The folder is named as the test executables name
-# their scratch homes, so that one left behind by a killed run is removed by
-# the next test process. $1: the test's name in messages.
+# program's HOME and TMPDIR) in $KALVOR_TEST_SCRATCH_ROOT (the build's
+# test-scratch folder, which ctest passes), and on exit ends what the test
+# started (app_pid, sim_pid, wm_pid) and removes $work. The folder is named as
+# the test executables name their scratch homes, so that one left behind by a
+# killed run is removed by the next test process. $1: the test's name in
+# messages.
 begin_program_test() {
   if [ -z "${DISPLAY:-}" ]; then
     echo "$1: no display; run it under xvfb-run" >&2
     exit 1
   fi
-  work="$(mktemp -d "/tmp/kalvor-test-home-$$-XXXXXX")"
+  if [ -z "${KALVOR_TEST_SCRATCH_ROOT:-}" ]; then
+    echo "$1: KALVOR_TEST_SCRATCH_ROOT is not set; run it through ctest" >&2
+    exit 1
+  fi
+  (umask 077 && mkdir -p "$KALVOR_TEST_SCRATCH_ROOT") &&
+    work="$(mktemp -d "$KALVOR_TEST_SCRATCH_ROOT/kalvor-test-home-$$-XXXXXX")" &&
+    mkdir -m 700 "$work/tmp" || { echo "$1: no scratch folder in $KALVOR_TEST_SCRATCH_ROOT" >&2; exit 1; }
+  export TMPDIR="$work/tmp"
   wm_pid=""
   app_pid=""
   sim_pid=""

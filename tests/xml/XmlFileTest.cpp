@@ -19,6 +19,7 @@
 
 #include "XmlDocument.h"
 #include "XmlIndexCheck.h"
+#include "support/ScratchHome.h"
 
 namespace
 {
@@ -27,10 +28,8 @@ class XmlFile : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kalvor-xmlfile-XXXXXX";
-        ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-        folder = pattern;
+        folder = kalvor_test::MakeTempFolder("kalvor-xmlfile");
+        ASSERT_FALSE(folder.empty());
     }
     void TearDown() override
     {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "XmlDocument.h"
+#include "support/ScratchHome.h"
 
 namespace
 {
@@ -189,8 +190,7 @@ TEST(XmlOutOfMemory, ConstructionWithoutMemoryGivesAnEmptyDocument)
 // system's text and the document keeps its text, index and cursor.
 TEST(XmlOutOfMemory, LoadingAFileLargerThanTheMemoryLeftKeepsTheDocument)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/kalvor-oom-XXXXXX";
+    std::string path = kalvor_test::ScratchHomeFolder() + "/tmp/kalvor-oom-XXXXXX";
     const int fd = ::mkstemp(&path[0]);
     ASSERT_GE(fd, 0);
     // Sparse: large, without taking room on disk.
