@@ -455,6 +455,19 @@ private:
     // short.
     std::string NodeData() const;
     std::string NodeName() const;
+    // Where the name that ScanName reads from the element's start + 1 lies
+    // (its start; `length` gets its length, 0 when there is none): where the
+    // parser kept its length, without a scan.
+    int ElementNameSpan(int pos, int& length) const
+    {
+        const ElemRecord& r = Rec(pos);
+        const int kept = r.KeptNameLength();
+        if (kept == 0 || r.start + 1 + kept >= static_cast<int>(docText.size()))
+            return ScannedElementNameSpan(pos, length);
+        length = kept;
+        return r.start + 1;
+    }
+    int ScannedElementNameSpan(int pos, int& length) const;
     std::string ElementNameAt(int pos) const;
     bool NameEndsTag(const ElemRecord& r) const;
     std::string MixedContentData(int contentStart, int contentLength) const;

@@ -2,28 +2,19 @@
 // every element, into and out of them, is inline in XmlDocument.h), and
 // visiting nodes of any kind.
 #include "XmlDocument.h"
+#include "XmlText.h"
 
 int CXmlDocument::NextMatchingElement(int parent, int after, const char* name) const
 {
     int candidate = after ? Rec(after).nextSibling : Rec(parent).firstChild;
     if (name == nullptr || name[0] == '\0')
         return candidate;
+    const bool ignoreCase = (docFlags & DOC_CASE_INSENSITIVE) != 0;
     for (; candidate != 0; candidate = Rec(candidate).nextSibling)
     {
-        TagCursor cursor(docText, docFlags);
-        const ElemRecord& r = Rec(candidate);
-        if (const int kept = r.KeptNameLength())
-        {
-            // The name ScanName would read, as the parser kept it.
-            cursor.tokenStart = r.start + 1;
-            cursor.tokenEnd = r.start + kept;
-        }
-        else
-        {
-            cursor.next = r.start + 1;
-            ScanName(cursor);
-        }
-        if (cursor.TokenNameMatches(name))
+        int length;
+        const int start = ElementNameSpan(candidate, length);
+        if (NameMatches(docText.data() + start, length, name, ignoreCase))
             return candidate;
     }
     return 0;

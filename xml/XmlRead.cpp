@@ -23,8 +23,18 @@ std::string CXmlDocument::SafeSubstr(long long offset, long long count) const
     return docText.substr(static_cast<size_t>(offset), static_cast<size_t>(count));
 }
 
-// What ScanName reads from the element's start + 1: the length the parser
-// kept, or else read here in place.
+int CXmlDocument::ScannedElementNameSpan(int pos, int& length) const
+{
+    TagCursor cursor(docText, docFlags);
+    cursor.next = Rec(pos).start + 1;
+    ScanName(cursor);
+    length = cursor.tokenEnd - cursor.tokenStart + 1;
+    return cursor.tokenStart;
+}
+
+// What ScanName reads from the element's start + 1 (as ElementNameSpan
+// finds it), read here in place: written out so, it costs the reading of
+// every name least.
 inline std::string CXmlDocument::ElementNameAt(int pos) const
 {
     const char* t = docText.c_str();
@@ -484,31 +494,18 @@ std::string CXmlDocument::BuildElementPath(int pos) const
     std::vector<Piece> pieces;
     const char* t = docText.c_str();
     const bool ignoreCase = (docFlags & DOC_CASE_INSENSITIVE) != 0;
-    // The name ScanName reads from an element's start + 1.
-    auto nameOf = [&](int e, int& length) {
-        if (const int kept = Rec(e).KeptNameLength())
-        {
-            length = kept;
-            return Rec(e).start + 1;
-        }
-        TagCursor cursor(docText, docFlags);
-        cursor.next = Rec(e).start + 1;
-        ScanName(cursor);
-        length = cursor.tokenEnd - cursor.tokenStart + 1;
-        return cursor.tokenStart;
-    };
     size_t total = 0;
     for (int e = pos; e != 0; e = Rec(e).parent)
     {
         int length = 0;
-        const int start = nameOf(e, length);
+        const int start = ElementNameSpan(e, length);
         // The element's number among its earlier siblings that its name
         // names (the rule of TagCursor::TokenNameMatches).
         int k = 0;
         for (int m = Rec(Rec(e).parent).firstChild; m != 0; m = Rec(m).nextSibling)
         {
             int n = 0;
-            const int at = m == e ? start : nameOf(m, n);
+            const int at = m == e ? start : ElementNameSpan(m, n);
             if (m == e)
                 n = length;
             bool named = n <= length;
