@@ -17,7 +17,7 @@ run_suite() {
   # manager on it as on a user's desktop. Temporary files of the run (the
   # X server's, the window manager's) go to the build's own test-scratch
   # folder, where the tests keep theirs too.
-  (umask 077 && mkdir -p "$dir/test-scratch")
+  mkdir -p "$dir/test-scratch" && chmod 711 "$dir/test-scratch"
   (cd "$dir" && TMPDIR="$root/$dir/test-scratch" xvfb-run -a -s "-screen 0 1920x1080x24" \
     "$root/tools/with-window-manager.sh" ctest --output-on-failure -j"$jobs") | tee "$dir/ctest.log"
   local total

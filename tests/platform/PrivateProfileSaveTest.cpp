@@ -9,6 +9,7 @@
 #include "platform/ScratchFolder.h"
 #include "platform/ThreadSyscall.h"
 #include "support/LockHolder.h"
+#include "support/ScratchHome.h"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +50,15 @@ std::vector<std::string> Names(const std::string& folder)
 }
 
 // Lets other users pass (not list) the folders from `folder`'s parent up to
-// the test-scratch folder, which are owner-only, for as long as it lives:
+// this process's scratch home, which are owner-only, for as long as it lives:
 // writers running as another user must reach a folder in there.
 class OthersMayPass {
 public:
     explicit OthersMayPass(const std::string& folder)
     {
-        const std::string root = KALVOR_TEST_SCRATCH_ROOT;
-        if (folder.rfind(root + "/", 0) != 0) return;
-        for (std::filesystem::path p = std::filesystem::path(folder).parent_path(); p.string().size() >= root.size();
+        const std::string& home = kalvor_test::ScratchHomeFolder();
+        if (folder.rfind(home + "/", 0) != 0) return;
+        for (std::filesystem::path p = std::filesystem::path(folder).parent_path(); p.string().size() >= home.size();
              p = p.parent_path()) {
             struct stat info {};
             if (stat(p.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0 &&

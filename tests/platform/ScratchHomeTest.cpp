@@ -26,9 +26,10 @@ TEST(ScratchHome, HomeAndPerUserFoldersPointIntoIt)
     EXPECT_EQ(std::filesystem::path(home).filename().string().rfind(ScratchHomePrefix(getpid()), 0), 0u) << home;
     ASSERT_NE(getenv("HOME"), nullptr);
     EXPECT_EQ(std::string(getenv("HOME")), home);
-    // In the build's owner-only test-scratch folder, never the machine's /tmp.
+    // Owner-only, in the build's test-scratch folder (which others may pass
+    // but not list), never in the machine's /tmp.
     EXPECT_EQ(std::filesystem::path(home).parent_path().string(), KALVOR_TEST_SCRATCH_ROOT);
-    EXPECT_EQ(kalvortest::FileMode(KALVOR_TEST_SCRATCH_ROOT), 0700u);
+    EXPECT_EQ(kalvortest::FileMode(KALVOR_TEST_SCRATCH_ROOT), 0711u);
     EXPECT_EQ(kalvortest::FileMode(home), 0700u);
     EXPECT_EQ(std::filesystem::temp_directory_path().string(), home + "/tmp");
     const std::string made = kalvor_test::MakeTempFolder("kalvor-made");

@@ -17,9 +17,10 @@
 
 namespace {
 
-// The build's own folder for test files (tests/CMakeLists.txt), private to
-// the user who builds: nothing a test makes lands in the machine's shared
-// temporary folder.
+// The build's own folder for test files (tests/CMakeLists.txt): nothing a
+// test makes lands in the machine's shared temporary folder. Others may pass
+// it but not list it (a test that runs a process as another user needs a way
+// in to a folder of its own); each home in it is owner-only.
 const char kScratchRoot[] = KALVOR_TEST_SCRATCH_ROOT;
 const char kPrefix[] = "kalvor-test-home-";   // then "<process id>-XXXXXX"
 
@@ -67,7 +68,7 @@ class ScratchHome {
 public:
     ScratchHome()
     {
-        if (mkdir(kScratchRoot, 0700) != 0 && errno != EEXIST) return;
+        if ((mkdir(kScratchRoot, 0711) != 0 && errno != EEXIST) || chmod(kScratchRoot, 0711) != 0) return;
         kalvor_test::RemoveStaleScratchHomes(kScratchRoot);
         std::string pattern = std::string(kScratchRoot) + "/" + kalvor_test::ScratchHomePrefix(getpid()) + "XXXXXX";
         if (!mkdtemp(&pattern[0])) return;

@@ -2,7 +2,8 @@
 // per-user folders (settings, log, data, cache, state) and TMPDIR point into
 // from before main on, removed again at exit, so that no test reads or writes
 // the files of the person running it or the machine's temporary folder. It
-// lies in the build's test-scratch folder (owner-only).
+// is owner-only and lies in the build's test-scratch folder, which others may
+// pass but not list.
 #pragma once
 
 #include <string>

@@ -18,7 +18,7 @@ begin_program_test() {
     echo "$1: KALVOR_TEST_SCRATCH_ROOT is not set; run it through ctest" >&2
     exit 1
   fi
-  (umask 077 && mkdir -p "$KALVOR_TEST_SCRATCH_ROOT") &&
+  mkdir -p "$KALVOR_TEST_SCRATCH_ROOT" && chmod 711 "$KALVOR_TEST_SCRATCH_ROOT" &&
     work="$(mktemp -d "$KALVOR_TEST_SCRATCH_ROOT/kalvor-test-home-$$-XXXXXX")" &&
     mkdir -m 700 "$work/tmp" || { echo "$1: no scratch folder in $KALVOR_TEST_SCRATCH_ROOT" >&2; exit 1; }
   export TMPDIR="$work/tmp"
