@@ -2,6 +2,7 @@
 
 #include "ModuleFileName.h"
 #include "platform/ScratchFolder.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -251,8 +252,7 @@ TEST(IniFile, ProcessWideObjects)
 {
     ScratchFolder dir;
     const std::string besideProgram = std::filesystem::path(GetModuleFilePathA()).parent_path().string();
-    EXPECT_EXIT(
-        {
+    EXPECT_EQ(kalvor_test::ExitCodeInForkedChild([&] {
             setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
             std::filesystem::current_path(dir.Path());
             std::vector<CIniFile*> seen(8);
@@ -271,19 +271,18 @@ TEST(IniFile, ProcessWideObjects)
             ok = ok && user.SetString(L"User", L"tester", L"CONFIG") &&
                  user.GetString(L"User", L"admin", L"CONFIG") == L"tester";
             _exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+        }),
+        0);
 }
 
 TEST(IniFile, ProcessWideObjectHonoursFirstFileName)
 {
     ScratchFolder dir;
-    EXPECT_EXIT(
-        {
+    EXPECT_EQ(kalvor_test::ExitCodeInForkedChild([&] {
             setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
             const bool ok = GetUserIniFile(L"first.ini").GetPrimaryPath() == W(dir / "cfg/ZQR/first.ini") &&
                             GetUserIniFile().GetPrimaryPath() == W(dir / "cfg/ZQR/first.ini");
             _exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+        }),
+        0);
 }
