@@ -13,6 +13,16 @@ mkdir -p "$parent" && chmod 711 "$parent" &&
   home="$(mktemp -d "$parent/kalvor-test-home-$$-XXXXXX")" &&
   mkdir -m 700 "$home/tmp" "$home/runtime" || { echo "scratch-session: no folder in $parent" >&2; exit 1; }
 trap 'rm -rf "$home"' EXIT
+# Programs come from the system's folders only: the user's own folders on
+# PATH are dropped, so that not even the search for a program looks there.
+real_home="${HOME:-/nonexistent}"
+system_path=""
+IFS=: read -r -a path_entries <<<"$PATH"
+for entry in "${path_entries[@]}"; do
+  case "$entry" in "$real_home" | "$real_home"/* | "" | .*) continue ;; esac
+  system_path="${system_path:+$system_path:}$entry"
+done
+export PATH="$system_path"
 export HOME="$home" TMPDIR="$home/tmp" XDG_RUNTIME_DIR="$home/runtime"
 export XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
 export XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state"

@@ -27,7 +27,10 @@ stub "$stubs/ctest" 'case "$HOME|$TMPDIR" in "$PWD/test-scratch/"*"|$PWD/test-sc
 if [ "${PWD##*/}" = build ]; then echo "100% tests passed, 0 tests failed out of 5"; exit 0; fi
 echo "60% tests passed, 2 tests failed out of 5"; exit 8'
 
-PATH="$stubs:$PATH" "$tree/test.sh" >"$work/out" 2>&1
+# A home of its own: the session drops PATH entries inside the home, and the
+# stubs may lie in the real one.
+mkdir "$work/home"
+HOME="$work/home" PATH="$stubs:$PATH" "$tree/test.sh" >"$work/out" 2>&1
 status=$?
 cat "$work/out"
 [ "$status" -ne 0 ] || fail "exit status 0 although a suite failed"
