@@ -3,17 +3,12 @@
 # has no cache or its cache holds another build type, and otherwise only
 # builds (a warm start does not configure again).
 # $1: the source folder. KALVOR_TEST_SCRATCH_ROOT: where to work (ctest passes it).
-set -uo pipefail
-source="$1"
-work="$(mktemp -d "$KALVOR_TEST_SCRATCH_ROOT/kalvor-test-home-$$-XXXXXX")" || exit 1
-trap 'rm -rf "$work"' EXIT
-fail() { echo "run.sh warm: $*" >&2; exit 1; }
+test_name="run.sh warm"
+. "$(dirname "$0")/stand_in_lib.sh"
 
-tree="$work/tree" stubs="$work/stubs"
-mkdir -p "$tree/tools" "$stubs"
 cp "$source/run.sh" "$tree/"
 cp "$source/tools/configure-build.sh" "$tree/tools/"
-printf '#!/usr/bin/env bash\nexit 0\n' >"$tree/tools/install-deps.sh"
+stub "$tree/tools/install-deps.sh" 'exit 0'
 # cmake notes each call; configuring writes the cache, building the program.
 cat >"$stubs/cmake" <<'STUB'
 #!/usr/bin/env bash
@@ -24,7 +19,7 @@ else
   mkdir -p build/ui && printf '#!/bin/sh\necho started\n' >build/ui/kalvor && chmod +x build/ui/kalvor
 fi
 STUB
-chmod +x "$stubs/cmake" "$tree/tools/install-deps.sh"
+chmod +x "$stubs/cmake"
 
 # Runs run.sh; prints how many times it configured.
 configures() {

@@ -4,17 +4,11 @@
 # stage's tests, the exit status says something failed, and the suites run
 # with their home and temporary folders in the build's test-scratch folder.
 # $1: the source folder. KALVOR_TEST_SCRATCH_ROOT: where to work (ctest passes it).
-set -uo pipefail
-source="$1"
-work="$(mktemp -d "$KALVOR_TEST_SCRATCH_ROOT/kalvor-test-home-$$-XXXXXX")" || exit 1
-trap 'rm -rf "$work"' EXIT
-fail() { echo "test.sh stages: $*" >&2; exit 1; }
+test_name="test.sh stages"
+. "$(dirname "$0")/stand_in_lib.sh"
 
-tree="$work/tree" stubs="$work/stubs"
-mkdir -p "$tree/tools" "$stubs"
 cp "$source/test.sh" "$tree/"
 cp "$source/tools/configure-build.sh" "$source/tools/scratch-session.sh" "$tree/tools/"
-stub() { printf '#!/usr/bin/env bash\n%s\n' "$2" >"$1" && chmod +x "$1"; }
 stub "$tree/tools/install-deps.sh" 'exit 0'
 stub "$tree/tools/with-window-manager.sh" 'exec "$@"'
 stub "$tree/tools/run-tsan.sh" 'echo "[  PASSED  ] 3 tests."'
