@@ -57,13 +57,14 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKALVOR_SANITIZE=ON -DKALVOR_BUIL
 
 status=0
 mkdir -p build-tsan build-fuzz
-tools/run-tsan.sh 2>&1 | tee build-tsan/run.log || status=$?
+# These start test and fuzz executables too: in a scratch session as well.
+tools/scratch-session.sh "$root/build-tsan/test-scratch" tools/run-tsan.sh 2>&1 | tee build-tsan/run.log || status=$?
 # googletest's "[  PASSED  ] N tests." and "[  FAILED  ] N tests, listed below:".
 count_stage build-tsan "$status" < <(awk '/^\[  PASSED  \] [0-9]+ tests?\.$/ { print $4, 0 }
   /^\[  FAILED  \] [0-9]+ tests?, listed below:$/ { print 0, $4 }' build-tsan/run.log)
 
 status=0
-tools/run-fuzz.sh 2>&1 | tee build-fuzz/run.log || status=$?
+tools/scratch-session.sh "$root/build-fuzz/test-scratch" tools/run-fuzz.sh 2>&1 | tee build-fuzz/run.log || status=$?
 # One line per target: "run-fuzz.sh: <target> ok" or "run-fuzz.sh: <target> failed ...".
 count_stage build-fuzz "$status" < <(awk '/^run-fuzz\.sh: [a-z_]+ ok$/ { print 1, 0 }
   /^run-fuzz\.sh: [a-z_]+ failed/ { print 0, 1 }' build-fuzz/run.log)
