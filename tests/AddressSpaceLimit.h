@@ -62,11 +62,11 @@ template <typename Check, typename CleanUp>
 void ExpectInChildWithOneArena(Check check, CleanUp cleanUp)
 {
     setenv("MALLOC_ARENA_MAX", "1", 1);
-    EXPECT_EQ(kalvor_test::ExitCodeInFreshRun([&] {
-                  const int failedStep = check();
-                  cleanUp();
-                  std::exit(failedStep);
-              }),
-              0);
+    const int exitCode = kalvor_test::ExitCodeInFreshRun([&] {
+        const int failedStep = check();
+        cleanUp();
+        std::exit(failedStep);
+    });
+    EXPECT_EQ(exitCode, 0);
     unsetenv("MALLOC_ARENA_MAX");
 }

@@ -190,12 +190,12 @@ TEST(LogLibrary, ProcessLoggerTakesThresholdFromSettingsAndWritesBesideThem)
     const std::string folder = dir / "cfg/ZQR";
     ASSERT_TRUE(std::filesystem::create_directories(folder));
     kalvortest::WriteFile(folder + "/platform_tests.ini", "[LOG]\nLogLevel=1\n");
-    EXPECT_EQ(kalvor_test::ExitCodeInForkedChild([&] {
-            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-            KALVOR_LOG(kalvor::LOG_TRACE, "trace %s", "shown");
-            _exit(GetLogInstance()->GetLevel() == 1 && GetLogInstance() == GetLogInstance() ? 0 : 1);
-        }),
-        0);
+    const int exitCode = kalvor_test::ExitCodeInForkedChild([&] {
+        setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+        KALVOR_LOG(kalvor::LOG_TRACE, "trace %s", "shown");
+        _exit(GetLogInstance()->GetLevel() == 1 && GetLogInstance() == GetLogInstance() ? 0 : 1);
+    });
+    EXPECT_EQ(exitCode, 0);
     EXPECT_NE(ReadFile(folder + "/platform_tests.log").find("TRACE LogLibraryTest.cpp:"), std::string::npos);
 }
 
@@ -207,28 +207,28 @@ TEST(LogLibrary, ProcessLoggerTakesThresholdFromTheLocalOverrideFirst)
     ASSERT_TRUE(std::filesystem::create_directories(folder));
     kalvortest::WriteFile(folder + "/platform_tests.ini", "[LOG]\nLogLevel=3\n");
     kalvortest::WriteFile(folder + "/platform_tests.local.ini", "[LOG]\nLogLevel=1\n");
-    EXPECT_EQ(kalvor_test::ExitCodeInForkedChild([&] {
-            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-            _exit(GetLogInstance()->GetLevel() == 1 ? 0 : 1);
-        }),
-        0);
+    const int exitCode = kalvor_test::ExitCodeInForkedChild([&] {
+        setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+        _exit(GetLogInstance()->GetLevel() == 1 ? 0 : 1);
+    });
+    EXPECT_EQ(exitCode, 0);
 }
 
 TEST(LogLibrary, ProcessLoggerDefaultsToWarnings)
 {
     ScratchFolder dir;
-    EXPECT_EQ(kalvor_test::ExitCodeInForkedChild([&] {
-            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-            bool evaluated = false;
-            auto touch = [&] {
-                evaluated = true;
-                return 1;
-            };
-            KALVOR_LOG(kalvor::LOG_TRACE, "trace %d", touch());  // below the threshold: arguments untouched
-            KALVOR_LOG(kalvor::LOG_WARNING, "warning %d", 2);
-            _exit(!evaluated && GetLogInstance()->GetLevel() == 2 ? 0 : 1);
-        }),
-        0);
+    const int exitCode = kalvor_test::ExitCodeInForkedChild([&] {
+        setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+        bool evaluated = false;
+        auto touch = [&] {
+            evaluated = true;
+            return 1;
+        };
+        KALVOR_LOG(kalvor::LOG_TRACE, "trace %d", touch());  // below the threshold: arguments untouched
+        KALVOR_LOG(kalvor::LOG_WARNING, "warning %d", 2);
+        _exit(!evaluated && GetLogInstance()->GetLevel() == 2 ? 0 : 1);
+    });
+    EXPECT_EQ(exitCode, 0);
     const auto lines = Lines(ReadFile(dir / "cfg/ZQR/platform_tests.log"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("WARN  LogLibraryTest.cpp:"), std::string::npos);

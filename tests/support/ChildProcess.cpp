@@ -52,9 +52,16 @@ int ExitCodeInForkedChild(const std::function<void()>& body)
 
 int ExitCodeInFreshRun(const std::function<void()>& body)
 {
+    // Calls are numbered within their test, as the fresh run that runs only
+    // that test numbers them.
+    static std::string lastTest;
     static int calls = 0;
-    const int call = ++calls;
     const std::string test = CurrentTestName();
+    if (test != lastTest) {
+        lastTest = test;
+        calls = 0;
+    }
+    const int call = ++calls;
 
     if (const char* fresh = std::getenv(kFreshRunVariable)) {
         // This is the fresh run: only the call it was started for runs its body.
