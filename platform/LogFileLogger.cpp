@@ -1,13 +1,12 @@
 #include "LogFileLogger.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "LogFileOpening.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -205,24 +204,9 @@ void FileLogger::Append(const std::string& entry)
     size_ += static_cast<long long>(done);
 }
 
-// Opens the log, first moving a file past the limit aside (".1", replacing
-// the one there). When it cannot be moved (something else is in the way at
-// ".1", the folder is closed), the log starts afresh: the limit holds anyway.
 void FileLogger::Open()
 {
-    if (path_.empty()) return;
-    int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
-    struct stat st;
-    if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > rotateSize_ &&
-        rename(path_.c_str(), (path_ + ".1").c_str()) != 0) {
-        const int error = errno;
-        std::fprintf(stderr, "kalvor: the log %s cannot be moved aside to %s.1 (%s); it starts afresh\n",
-                     path_.c_str(), path_.c_str(), std::strerror(error));
-        flags |= O_TRUNC;
-    }
-    fd_ = open(path_.c_str(), flags, 0600);
-    size_ = 0;
-    if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = st.st_size;
+    if (!path_.empty()) fd_ = OpenOwnLogFile(path_, rotateSize_, &size_);
 }
 
 }  // namespace kalvor

@@ -15,7 +15,8 @@ public:
     // again whenever it grows past it.
     static constexpr long long kDefaultRotateSize = 8 * 1024 * 1024;
 
-    // An empty path, or a file that cannot be opened, sends lines to stderr.
+    // An empty path, or a log that cannot be opened or is no regular file of
+    // this user, sends lines to stderr.
     FileLogger(std::string path, int threshold, long long rotateSize = kDefaultRotateSize);
     ~FileLogger();
     FileLogger(const FileLogger&) = delete;
