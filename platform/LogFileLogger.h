@@ -28,9 +28,11 @@ public:
     void WriteV(const char* file, int line, int level, const char* method, const char* format,
                 va_list args) override;
 
-    // The text of one entry, line end included (exposed for tests).
+    // The text of one entry, line end included (exposed for tests): at most
+    // the message's first kLogMessageLimit bytes, then how many bytes were
+    // left out (notLogged of them before the message was given).
     static std::string FormatEntry(const char* file, int line, int level, const char* method,
-                                   const std::string& message);
+                                   const std::string& message, size_t notLogged = 0);
 
 private:
     void Append(const std::string& entry);
