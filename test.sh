@@ -59,9 +59,10 @@ status=0
 mkdir -p build-tsan build-fuzz
 # These start test and fuzz executables too: in a scratch session as well.
 tools/scratch-session.sh "$root/build-tsan/test-scratch" tools/run-tsan.sh 2>&1 | tee build-tsan/run.log || status=$?
-# googletest's "[  PASSED  ] N tests." and "[  FAILED  ] N tests, listed below:".
+# googletest's "[  PASSED  ] N tests." and, for each failed test,
+# "[  FAILED  ] Suite.Name (T ms)".
 count_stage build-tsan "$status" < <(awk '/^\[  PASSED  \] [0-9]+ tests?\.$/ { print $4, 0 }
-  /^\[  FAILED  \] [0-9]+ tests?, listed below:$/ { print 0, $4 }' build-tsan/run.log)
+  /^\[  FAILED  \] [^ ]+ \([0-9]+ ms\)$/ { print 0, 1 }' build-tsan/run.log)
 
 status=0
 tools/scratch-session.sh "$root/build-fuzz/test-scratch" tools/run-fuzz.sh 2>&1 | tee build-fuzz/run.log || status=$?

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # test.sh with its tools and runners stood in for: a red suite in the
-# sanitizer build does not stop the later stages, the last line counts every
+# sanitizer build (and a data race) does not stop the later stages, the last line counts every
 # stage's tests, the exit status says something failed, and the suites run
 # with their home and temporary folders in the build's test-scratch folder.
 # $1: the source folder. KALVOR_TEST_SCRATCH_ROOT: where to work (ctest passes it).
@@ -11,7 +11,7 @@ cp "$source/test.sh" "$tree/"
 cp "$source/tools/configure-build.sh" "$source/tools/scratch-session.sh" "$tree/tools/"
 stub "$tree/tools/install-deps.sh" 'exit 0'
 stub "$tree/tools/with-window-manager.sh" 'exec "$@"'
-stub "$tree/tools/run-tsan.sh" 'echo "[  PASSED  ] 3 tests."'
+stub "$tree/tools/run-tsan.sh" 'echo "[  PASSED  ] 3 tests."; echo "[  FAILED  ] Locks.Race (12 ms)"; exit 1'
 stub "$tree/tools/run-fuzz.sh" 'echo "run-fuzz.sh: a_fuzz ok"; echo "run-fuzz.sh: b_fuzz ok"'
 stub "$stubs/cmake" 'exit 0'
 stub "$stubs/xvfb-run" 'while [ "${1:-}" = -a ] || [ "${1:-}" = -s ]; do [ "$1" = -s ] && shift; shift; done; exec "$@"'
@@ -30,5 +30,5 @@ cat "$work/out"
 [ "$status" -ne 0 ] || fail "exit status 0 although a suite failed"
 grep -q '^\[  PASSED  \] 3 tests\.$' "$work/out" || fail "the ThreadSanitizer stage did not run"
 grep -q '^run-fuzz\.sh: b_fuzz ok$' "$work/out" || fail "the fuzz stage did not run"
-[ "$(tail -n 1 "$work/out")" = "test.sh: 13 passed, 2 failed" ] || fail "last line: $(tail -n 1 "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "test.sh: 13 passed, 3 failed" ] || fail "last line: $(tail -n 1 "$work/out")"
 echo "test.sh stages: all ran, counted, and failed as they should"
