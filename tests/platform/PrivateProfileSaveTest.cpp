@@ -9,7 +9,7 @@
 #include "platform/ScratchFolder.h"
 #include "platform/ThreadSyscall.h"
 #include "support/LockHolder.h"
-#include "support/ScratchHome.h"
+#include "support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+using kalvortest::OthersMayPass;
 using kalvortest::ReadFile;
 using kalvortest::ScratchFolder;
 using kalvortest::WriteFile;
@@ -48,34 +49,6 @@ std::vector<std::string> Names(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     return names;
 }
-
-// Lets other users pass (not list) the folders from `folder`'s parent up to
-// this process's scratch home, which are owner-only, for as long as it lives:
-// writers running as another user must reach a folder in there.
-class OthersMayPass {
-public:
-    explicit OthersMayPass(const std::string& folder)
-    {
-        const std::string& home = kalvor_test::ScratchHomeFolder();
-        if (folder.rfind(home + "/", 0) != 0) return;
-        for (std::filesystem::path p = std::filesystem::path(folder).parent_path(); p.string().size() >= home.size();
-             p = p.parent_path()) {
-            struct stat info {};
-            if (stat(p.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0 &&
-                chmod(p.c_str(), (info.st_mode & 07777) | S_IXOTH) == 0)
-                changed_.emplace_back(p.string(), info.st_mode & 07777);
-        }
-    }
-    ~OthersMayPass()
-    {
-        for (const auto& [path, mode] : changed_) chmod(path.c_str(), mode);
-    }
-    OthersMayPass(const OthersMayPass&) = delete;
-    OthersMayPass& operator=(const OthersMayPass&) = delete;
-
-private:
-    std::vector<std::pair<std::string, mode_t>> changed_;
-};
 
 constexpr int kKeysPerWriter = 300;
 
