@@ -11,6 +11,8 @@
 #include <future>
 #include <set>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -554,5 +556,47 @@ TEST_F(XmlFile, AFileInAClosedFolderIsOverwrittenWholeOrNotAtAll)
         EXPECT_EQ(Mode(file), mode) << what;
         EXPECT_EQ(Entries(Path("closed")), std::set<std::string>{"doc.xml"}) << what;
     }
+}
+
+// On a full disk too (a small file system of the test's own, seen only in a
+// mount namespace of its own) the in-place write fails with the old content
+// whole: the room is reserved before the first byte is overwritten.
+TEST_F(XmlFile, AFileInAClosedFolderOnAFullDiskKeepsItsOldContent)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system, and saving as a second user id, need root";
+    const std::string disk = Path("disk"), file = disk + "/doc.xml";
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    const kalvortest::OthersMayPass passage(file);
+    const std::string old = "<r>" + std::string(60000, 'o') + "</r>";
+    const std::string larger = "<r>" + std::string(200000, 'n') + "</r>";
+    enum Outcome { Kept, NoNamespace, Saved, OtherFailure, OldContentLost, FilesLeft, NotSetUp };
+    const int outcome = kalvortest::InChildProcess(::geteuid(), [&]() -> int {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return errno == EPERM ? NoNamespace : NotSetUp;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("kalvor-test", disk.c_str(), "tmpfs", 0, "size=128k,mode=0755") != 0)
+            return NotSetUp;
+        std::ofstream(file, std::ios::binary) << old;
+        if (::chown(file.c_str(), kalvortest::kOtherUser, kalvortest::kOtherUser) != 0 ||
+            ::chmod(disk.c_str(), 0555) != 0)
+            return NotSetUp;
+        const int saved = kalvortest::InChildProcess(kalvortest::kOtherUser, [&]() -> int {
+            CXmlDocument doc(larger.c_str(), static_cast<int>(larger.size()));
+            if (doc.SaveToFile(file.c_str()))
+                return Saved;
+            return doc.GetResultText() == std::strerror(ENOSPC) ? Kept : OtherFailure;
+        });
+        if (saved != Kept)
+            return saved;
+        std::ifstream in(file, std::ios::binary);
+        if (std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) != old)
+            return OldContentLost;
+        return Entries(disk) == std::set<std::string>{"doc.xml"} ? Kept : FilesLeft;
+    });
+    if (outcome == NoNamespace)
+        GTEST_SKIP() << "this system lets no test have a mount namespace of its own";
+    EXPECT_EQ(outcome, Kept) << "2: saved, 3: failed for another reason than a full disk, 4: old content lost, "
+                                "5: other files left, 6: the small file system could not be set up";
 }
 }  // namespace
