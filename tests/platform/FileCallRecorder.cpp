@@ -37,6 +37,7 @@ using OpenAtFunction = int (*)(int, const char*, int, ...);
 int OpenAt(OpenAtFunction next, int folder, const char* path, int flags, mode_t mode)
 {
     if (active && active->RefusesUnnamedFiles() && OpensUnnamedFile(flags)) {
+        active->Refused();
         errno = EOPNOTSUPP;
         return -1;
     }

@@ -25,11 +25,15 @@ public:
 
     const std::vector<FileCall>& Calls() const { return calls_; }
     bool RefusesUnnamedFiles() const { return refuseUnnamedFiles_; }
+    // How many unnamed files were refused: none means the watch was not in effect.
+    int Refusals() const { return refusals_; }
     void Record(FileCall::Kind kind, ino_t file) { calls_.push_back({kind, file}); }
+    void Refused() { ++refusals_; }
 
 private:
     std::vector<FileCall> calls_;
     bool refuseUnnamedFiles_;
+    int refusals_ = 0;
 };
 
 }  // namespace kalvortest

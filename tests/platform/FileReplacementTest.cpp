@@ -78,9 +78,10 @@ TEST(FileReplacement, AFailedWriteWithoutUnnamedFilesLeavesOnlyTheOriginal)
         const struct rlimit limit = {4096, 4096};
         if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
         const FileCallRecorder recorder(true);
-        return kalvor::ReplaceFileContent(file, std::string(10000, 'n'));
+        const int saved = kalvor::ReplaceFileContent(file, std::string(10000, 'n'));
+        return recorder.Refusals() > 0 ? saved : 101;
     });
-    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(error, EFBIG) << "101: no unnamed file was refused";
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"f.xml"});
     EXPECT_EQ(ReadFile(file), "old");
 }
