@@ -186,6 +186,30 @@ TEST(XmlRead, Attributes)
     EXPECT_EQ(names.GetAttributeName(2), "");
 }
 
+// The attributes of a processing instruction, read by the same rules as a
+// tag's: a quoted token is no name, even where the target stands.
+TEST(XmlRead, ProcessingInstructionAttributes)
+{
+    struct Case
+    {
+        const char* text;
+        const char* firstName;  // GetAttributeName(0)
+        const char* a;          // GetAttribute("a")
+    } cases[] = {{"<?\"?>\"t a", "a", "a"},
+                 {"<?'?>'t a='1'?>", "a", "1"},
+                 {"<?\"x\" a?>", "", ""},
+                 {"<?t a?>", "a", "a"},
+                 {"<?t?>", "", ""},
+                 {"<?xml version='1.0'?>", "version", ""}};
+    for (const Case& c : cases)
+    {
+        CXmlDocument doc = Parse(c.text);
+        ASSERT_EQ(doc.SeekNode(XML_NODE_PI), XML_NODE_PI) << c.text;
+        EXPECT_EQ(doc.GetAttributeName(0), c.firstName) << c.text;
+        EXPECT_EQ(doc.GetAttribute("a"), c.a) << c.text;
+    }
+}
+
 TEST(XmlRead, PathsAndMarkup)
 {
     CXmlDocument doc = Parse("<root><item/><item><name>n</name></item>\r\n  <item/>\n</root>");
