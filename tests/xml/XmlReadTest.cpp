@@ -141,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Where the UTF-8 form of a reference grows by one byte.
                       DataCase{"<x>&#x7FF;</x>", "\xDF\xBF"}, DataCase{"<x>&#x800;</x>", "\xE0\xA0\x80"},
                       DataCase{"<x>&#xFFFF;</x>", "\xEF\xBF\xBF"},
-                      DataCase{"<x>&#x10000;</x>", "\xF0\x90\x80\x80"}));
+                      DataCase{"<x>&#x10000;</x>", "\xF0\x90\x80\x80"}, DataCase{"<x>&#x10FFFF;</x>", "\xF4\x8F\xBF\xBF"},
+                      // Eight digits are too many, whatever their value.
+                      DataCase{"<x>&#00000065;</x>", "&#00000065;"}, DataCase{"<x>&#0000065;</x>", "A"}));
 
 TEST(XmlRead, DecodeNeverReadsPastItsLength)
 {
