@@ -3,7 +3,10 @@
 // close what the walk over the open elements would close.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "XmlDocument.h"
 #include "XmlOpenNames.h"
@@ -134,5 +137,131 @@ TEST(XmlOpenNames, EveryNameOfABatchIsAdded)
                 EXPECT_TRUE(index.MayMatch(4 * i, 4)) << names.substr(static_cast<size_t>(4 * i), 4) << " of " << count;
         }
     }
+}
+
+// The key table against a plain count, on keys that share their low bits
+// (their home slots) far more often than hashed keys do, so that runs, runs
+// that wrap around the table's end and removals in them are common.
+TEST(XmlOpenNames, KeyCountsAgreeWithAPlainCount)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 20; ++round)
+    {
+        KeyCounts counts;
+        std::map<uint64_t, int> plain;
+        for (int step = 0; step < 300; ++step)
+        {
+            const uint64_t key = (1 + rng() % 100) | (static_cast<uint64_t>(rng() % 4) << 40);
+            if (rng() % 5 < 3 || plain.empty())
+            {
+                counts.Add(key);
+                ++plain[key];
+            }
+            else
+            {
+                auto it = plain.begin();
+                std::advance(it, static_cast<long>(rng() % plain.size()));
+                counts.Remove(it->first);
+                if (--it->second == 0)
+                    plain.erase(it);
+            }
+            for (const auto& held : plain)
+                ASSERT_TRUE(counts.Contains(held.first)) << "round " << round << " step " << step;
+            ASSERT_EQ(counts.Contains(key), plain.count(key) != 0) << "round " << round << " step " << step;
+        }
+    }
+}
+
+// The whole index against the plain walk over a list of open names: every
+// end tag that some open name answers to must be one the index may match.
+TEST(XmlOpenNames, IndexAgreesWithThePlainWalk)
+{
+    std::mt19937 rng(7);
+    // The names and the end tags, all as ranges of one text.
+    std::string text;
+    struct Range
+    {
+        int start, length;
+    };
+    std::vector<Range> names;
+    auto add = [&](const std::string& s) {
+        names.push_back(Range{static_cast<int>(text.size()), static_cast<int>(s.size())});
+        text += s + " ";
+    };
+    for (int i = 0; i < 150; ++i)
+    {
+        const std::string base = (i % 3 ? "n" : "N") + std::to_string(i % 60);
+        add(base);
+        add(base + "=x");
+        add(base + "=x[" + std::to_string(i % 4) + "]");
+        add(base + "[1]");
+        add(base + "=");
+    }
+    auto answers = [&](const Range& name, const Range& end, bool ignoreCase) {
+        if (end.length > name.length)
+            return false;
+        for (int i = 0; i < end.length; ++i)
+        {
+            const char a = text[static_cast<size_t>(name.start + i)], b = text[static_cast<size_t>(end.start + i)];
+            if (ignoreCase ? std::tolower(a) != std::tolower(b) : a != b)
+                return false;
+        }
+        const char tail = text[static_cast<size_t>(name.start + end.length)];
+        return end.length == name.length || tail == '=' || tail == '[' || tail == ']';
+    };
+    for (bool ignoreCase : {false, true})
+        for (int round = 0; round < 10; ++round)
+        {
+            OpenNameIndex index(text.c_str(), ignoreCase);
+            std::vector<Range> open;
+            for (int step = 0; step < 200; ++step)
+            {
+                // Up to some hundreds open.
+                const unsigned pick = open.size() < 200 ? rng() % 10 : 5 + rng() % 5;
+                if (pick < 3)
+                {
+                    // A batch, added a few names late.
+                    const int count = static_cast<int>(rng() % 40);
+                    index.Reserve(static_cast<size_t>(count));
+                    for (int i = 0; i < count; ++i)
+                    {
+                        open.push_back(names[rng() % names.size()]);
+                        index.AddSoon(open.back().start, open.back().length);
+                    }
+                    index.Flush();
+                }
+                else if (pick < 5)
+                {
+                    open.push_back(names[rng() % names.size()]);
+                    index.Add(open.back().start, open.back().length);
+                }
+                else if (pick < 9 && !open.empty())
+                {
+                    const size_t at = rng() % open.size();
+                    index.Remove(open[at].start, open[at].length);
+                    open.erase(open.begin() + static_cast<long>(at));
+                }
+                else if (rng() % 4 == 0)
+                {
+                    index.Clear();
+                    open.clear();
+                }
+                // Each open name as an end tag, and others at random.
+                std::vector<Range> ends = open;
+                for (int i = 0; i < 20; ++i)
+                    ends.push_back(names[rng() % names.size()]);
+                for (const Range& end : ends)
+                {
+                    bool answered = false;
+                    for (const Range& name : open)
+                        answered = answered || answers(name, end, ignoreCase);
+                    if (!answered)
+                        continue;
+                    ASSERT_TRUE(index.MayMatch(end.start, end.length))
+                        << text.substr(static_cast<size_t>(end.start), static_cast<size_t>(end.length)) << " round "
+                        << round << " step " << step << " ignoring case " << ignoreCase;
+                }
+            }
+        }
 }
 }  // namespace
