@@ -526,15 +526,18 @@ bool SameElement(CXmlDocument& doc, Report& report)
            SameAttributes(doc, pos, doc.GetRecord(pos).start + 1, report);
 }
 
-// FindElement with names that name the children of the current parent, or
-// miss them by a little: each search visits the children the rules name, in
-// order, and a failed one leaves the cursor where it was.
+// The searches by name at the current level (FindElement, FindFirstElement,
+// FindNthElement, FindChildElement), with names that name the children of
+// the current parent or miss them by a little: each visits the elements the
+// rules name, in order, and a failed one leaves the cursor where the rules
+// say. The cursor is left at the start of the level.
 template <class Report>
 bool SameSearches(CXmlDocument& doc, Report& report)
 {
     const int parent = doc.GetParentPos();
+    const int first = doc.GetRecord(parent).firstChild;
     std::vector<std::string> names;
-    for (int e = doc.GetRecord(parent).firstChild; e != 0 && names.size() < 24; e = doc.GetRecord(e).nextSibling)
+    for (int e = first; e != 0 && names.size() < 24; e = doc.GetRecord(e).nextSibling)
     {
         const std::string name = ElementName(doc, e);
         for (const std::string& n : {name, name + "[2]", name + "/x", name + "=", name + "y", name.substr(1)})
@@ -544,27 +547,43 @@ bool SameSearches(CXmlDocument& doc, Report& report)
             c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : Lower(c);
         names.push_back(other);
     }
+    auto differ = [&](const char* call, const std::string& name, int got, int expected) {
+        report(std::string(call) + "(" + name + ") went to " + std::to_string(got) + ", the rules to " +
+               std::to_string(expected));
+        return false;
+    };
+    doc.SaveNamedPosition("level");
     for (const std::string& name : names)
     {
+        std::vector<int> matches;
+        for (int e = 0; (e = NextNamed(doc, parent, e, name.c_str())) != 0;)
+            matches.push_back(e);
         doc.ResetMainPosition();
-        int expected = 0;
-        for (;;)
+        for (size_t i = 0; i <= matches.size(); ++i)
         {
-            expected = NextNamed(doc, parent, expected, name.c_str());
-            const int before = doc.GetMainPos();
             const bool found = doc.FindElement(name.c_str());
+            const int expected = i < matches.size() ? matches[i] : 0;
             const int got = found ? doc.GetMainPos() : 0;
-            if (got != expected || (!found && doc.GetMainPos() != before))
-            {
-                report("FindElement(" + name + ") went to " + std::to_string(got) + ", the rules to " +
-                       std::to_string(expected));
-                return false;
-            }
-            if (!found)
-                break;
+            if (got != expected || (!found && doc.GetMainPos() != (i > 0 ? matches[i - 1] : 0)))
+                return differ("FindElement", name, got, expected);
         }
+        // The second match, or the last one found when there is none.
+        doc.ResetMainPosition();
+        doc.FindNthElement(name.c_str(), 1);
+        const int second = matches.size() > 1 ? matches[1] : matches.empty() ? 0 : matches[0];
+        if (doc.GetMainPos() != second)
+            return differ("FindNthElement", name, doc.GetMainPos(), second);
+        const int firstFound = doc.FindFirstElement(name.c_str()) ? doc.GetMainPos() : 0;
+        if (firstFound != (matches.empty() ? 0 : matches[0]))
+            return differ("FindFirstElement", name, firstFound, matches.empty() ? 0 : matches[0]);
+        // From the start of the level: among the first element's children
+        // (the top level's when there is no first element).
+        doc.RestoreNamedPosition("level");
+        const int child = doc.FindChildElement(name.c_str()) ? doc.GetChildPos() : 0;
+        if (child != NextNamed(doc, first, 0, name.c_str()))
+            return differ("FindChildElement", name, child, NextNamed(doc, first, 0, name.c_str()));
+        doc.RestoreNamedPosition("level");
     }
-    doc.ResetMainPosition();
     return true;
 }
 
