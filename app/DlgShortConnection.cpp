@@ -4,7 +4,6 @@
 #include "ZQR_KalvorDlg.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <mutex>
 #include <new>
@@ -13,6 +12,7 @@
 #include <curl/curl.h>
 
 #include "CodePageConversions.h"
+#include "DecimalText.h"
 #include "DisplayText.h"
 #include "Log.h"
 #include "Md5.h"
@@ -30,21 +30,11 @@ const char kSendFailedMessage[] = "Send fail, Please Check the IP/Username/Passw
 const char kInvalidSetRequestMessage[] = "Invalid request parameters!";
 const char kContentType[] = "Content-type:text/plain; charset=UTF-8";
 
-// The port as the C library's atoi reads it (leading blanks, a sign, digits
-// up to the first non-digit, 0 without digits), clamped instead of
-// overflowing on an absurdly long digit run.
+// The port as the C library's atoi reads it, clamped to the int range
+// instead of overflowing on an absurdly long digit run.
 long PortNumber(const std::string& text)
 {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX) { value = INT_MAX; break; }
-    }
-    return negative ? -value : value;
+    return static_cast<long>(DecimalTextValue(text.data(), text.size(), INT_MAX));
 }
 
 // libcurl's process-wide set-up is not thread-safe: done once, before the first handle.
