@@ -22,8 +22,6 @@
 
 namespace {
 
-const char kChangeAddressCaption[] = "Change IP/username/password";
-const char kChangePortCaption[] = "Change Port";
 const char kSelectInterfaceMessage[] = "Please select the interface!";
 const char kCheckUrlMessage[] = "Send fail, Please Check the URL!";
 const char kSendFailedMessage[] = "Send fail, Please Check the IP/Username/Password/ShortPort!";
@@ -155,14 +153,6 @@ bool CZQR_KalvorDlg::httpPost(const std::string& uri, const std::string& body, s
     return result == CURLE_OK;
 }
 
-void CZQR_KalvorDlg::LockAddressFields()
-{
-    for (int id : {IDC_EDIT_IP, IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_EDIT_LONGPORT, IDC_EDIT_SHORTPORT})
-        view.Enable(id, false);
-    view.SetText(IDC_BUTTON_CHANGEUSER, kChangeAddressCaption);
-    view.SetText(IDC_BUTTON_CHANGEPORT, kChangePortCaption);
-}
-
 CString CZQR_KalvorDlg::ToDisplayText(CString text)
 {
     return Utf8ToDisplayText(text.GetString(), static_cast<size_t>(text.GetLength()));
@@ -218,9 +208,7 @@ void CZQR_KalvorDlg::ShortConnectSend()
     }
     if (setUri.IsEmpty()) return;
 
-    view.Enable(IDC_EDIT_SET_REQUEST, true);
-    view.Enable(IDC_EDIT_SET_RESPONSE, true);
-    view.Enable(IDC_BUTTON_SET_SEND, true);
+    EnableSetPanes(true);
     setUri = currentInterface;
     setUri.Replace(baseInterface, setInterface);
     if (answer.size() > kSetSourceLimit) {

@@ -145,9 +145,7 @@ bool CZQR_KalvorDlg::OnInitDialog()
     view.ListInsertColumn(IDC_LIST_INTERFACE, 0, "Interface Name", 290);
 
     // 6. Nothing to send as a Set request yet.
-    view.Enable(IDC_EDIT_SET_REQUEST, false);
-    view.Enable(IDC_EDIT_SET_RESPONSE, false);
-    view.Enable(IDC_BUTTON_SET_SEND, false);
+    EnableSetPanes(false);
 
     // 7. The connection fields from the settings. The password has no default
     // in the program: with no value in the per-user settings it comes from

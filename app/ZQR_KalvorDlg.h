@@ -88,7 +88,12 @@ public:
     void SendSetRequest();
     void CopyXmlTree(CXmlDocument* source, CXmlDocument* target);
     CString ToDisplayText(CString text);
+    // Address, user name and password: locked unless being changed.
+    void EnableAddressFields(bool enable);
+    // Every connection field locked, both change buttons back to their captions.
     void LockAddressFields();
+    // The Set request and response panes and the Set pane's Send button.
+    void EnableSetPanes(bool enable);
     // A post gives up connecting after connectTimeoutSeconds, and is aborted
     // when no byte moves for stallTimeoutSeconds (tests shorten both).
     long connectTimeoutSeconds = 10;
