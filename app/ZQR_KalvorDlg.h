@@ -116,7 +116,8 @@ public:
     void SaveBase64ToPic(std::string base64, CString type, CString kind, CString id);
 
     // ---- members, in order of declaration ----
-    // (controls 1006, 1004, 1001, 1000 and 1020 are reached through the view)
+    // (the current-interface label, the interface list, the response pane and
+    // the two combos are reached through the view by their IDC_ ids)
     CBase64Codec base64Codec;            // credentials and passwords; no line breaks
     CString host;                        // host part of "http://" + address + ":" + short port
     CString authorizationLine;           // the current Authorization line
@@ -146,7 +147,7 @@ public:
     unsigned char basicAuth = 1;         // 1 Basic, 0 Digest
     CString entryBody;                   // body of the chosen catalogue entry, password replaced
     std::thread receiverThread;          // the receiver; not joinable when there is none
-    int connectionMode = 1;              // radio group 1023/1026: 0 long, 1 short
+    int connectionMode = 1;              // radio group IDC_RADIO_LONG/IDC_RADIO_SHORT: 0 long, 1 short
     CString moduleName;                  // text of the module combo
 
     std::mutex addressLock;              // guards rememberedAddress between the two threads
