@@ -14,7 +14,7 @@ namespace {
 const char kShortProtocolFolder[] = "/protocol_short/";
 const char kLongProtocolFolder[] = "/protocol_long/";
 
-// The connection modes of the radio group 1023/1026.
+// The connection modes of the radio group IDC_RADIO_LONG/IDC_RADIO_SHORT.
 const int kLongConnection = 0;
 const int kShortConnection = 1;
 

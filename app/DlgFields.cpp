@@ -46,12 +46,33 @@ CString NotSavedMessage(int error)
 
 }  // namespace
 
+void CZQR_KalvorDlg::EnableAddressFields(bool enable)
+{
+    view.Enable(IDC_EDIT_IP, enable);
+    view.Enable(IDC_EDIT_USER, enable);
+    view.Enable(IDC_EDIT_PASSWORD, enable);
+}
+
+void CZQR_KalvorDlg::LockAddressFields()
+{
+    EnableAddressFields(false);
+    view.Enable(IDC_EDIT_LONGPORT, false);
+    view.Enable(IDC_EDIT_SHORTPORT, false);
+    view.SetText(IDC_BUTTON_CHANGEUSER, kChangeAddressCaption);
+    view.SetText(IDC_BUTTON_CHANGEPORT, kChangePortCaption);
+}
+
+void CZQR_KalvorDlg::EnableSetPanes(bool enable)
+{
+    view.Enable(IDC_EDIT_SET_REQUEST, enable);
+    view.Enable(IDC_EDIT_SET_RESPONSE, enable);
+    view.Enable(IDC_BUTTON_SET_SEND, enable);
+}
+
 void CZQR_KalvorDlg::OnBnClickedButtonChangeuser()
 {
     if (view.GetText(IDC_BUTTON_CHANGEUSER) == kChangeAddressCaption) {
-        view.Enable(IDC_EDIT_IP, true);
-        view.Enable(IDC_EDIT_USER, true);
-        view.Enable(IDC_EDIT_PASSWORD, true);
+        EnableAddressFields(true);
         view.SetText(IDC_BUTTON_CHANGEUSER, kConfirmCaption);
         return;
     }
@@ -69,9 +90,7 @@ void CZQR_KalvorDlg::OnBnClickedButtonChangeuser()
     connected = 0;
     stopped = 1;
 
-    view.Enable(IDC_EDIT_IP, false);
-    view.Enable(IDC_EDIT_USER, false);
-    view.Enable(IDC_EDIT_PASSWORD, false);
+    EnableAddressFields(false);
     view.SetText(IDC_BUTTON_CHANGEUSER, kChangeAddressCaption);
     InitInterfaceList();
 }
@@ -124,9 +143,7 @@ void CZQR_KalvorDlg::OnEnChangeEditIp()
     view.SetText(IDC_EDIT_RESPONSE, "");
     view.SetText(IDC_EDIT_SET_REQUEST, "");
     view.SetText(IDC_EDIT_SET_RESPONSE, "");
-    view.Enable(IDC_EDIT_SET_REQUEST, false);
-    view.Enable(IDC_EDIT_SET_RESPONSE, false);
-    view.Enable(IDC_BUTTON_SET_SEND, false);
+    EnableSetPanes(false);
     view.ComboSetCurSel(IDC_COMBO_MODULES, -1);
     view.ListDeleteAllItems(IDC_LIST_INTERFACE);
 }
@@ -149,9 +166,7 @@ void CZQR_KalvorDlg::OnBnClickedButtonOk()
     host = url.server;
 
     view.Enable(IDC_COMBO_MODULES, true);
-    view.Enable(IDC_EDIT_IP, false);
-    view.Enable(IDC_EDIT_USER, false);
-    view.Enable(IDC_EDIT_PASSWORD, false);
+    EnableAddressFields(false);
 
     // "user:password" grows with its parts, so no length overruns it.
     CString credentials = view.GetText(IDC_EDIT_USER) + ":" + view.GetText(IDC_EDIT_PASSWORD);
@@ -167,15 +182,11 @@ void CZQR_KalvorDlg::OnBnClickedButtonReset()
     view.SetText(IDC_EDIT_USER, "");
     view.SetText(IDC_EDIT_PASSWORD, "");
     view.Enable(IDC_COMBO_MODULES, false);
-    view.Enable(IDC_EDIT_IP, true);
-    view.Enable(IDC_EDIT_USER, true);
-    view.Enable(IDC_EDIT_PASSWORD, true);
+    EnableAddressFields(true);
     view.SetText(IDC_EDIT_REQUEST, "");
     view.SetText(IDC_EDIT_RESPONSE, "");
     view.SetText(IDC_EDIT_SET_REQUEST, "");
     view.SetText(IDC_EDIT_SET_RESPONSE, "");
-    view.Enable(IDC_EDIT_SET_REQUEST, false);
-    view.Enable(IDC_EDIT_SET_RESPONSE, false);
-    view.Enable(IDC_BUTTON_SET_SEND, false);
+    EnableSetPanes(false);
     view.ListDeleteAllItems(IDC_LIST_INTERFACE);
 }

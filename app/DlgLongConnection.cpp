@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "CodePageConversions.h"
+#include "DecimalText.h"
 #include "DisplayText.h"
 #include "HttpMessageSplitter.h"
 #include "Log.h"
@@ -48,20 +49,11 @@ CString Message(int chinese, const char* english, const char* chineseUtf8)
     return chinese ? Utf8ToAnsi(chineseUtf8) : CString(english);
 }
 
-// The port as the C library's atoi reads it (leading blanks, a sign, digits up
-// to the first non-digit; 0 without digits), cut to 16 bits. A digit run too
-// long for any int is clamped rather than overflowing.
+// The port as the C library's atoi reads it, cut to 16 bits. A digit run too
+// long for any number is clamped rather than overflowing.
 unsigned short LongPortNumber(const char* text)
 {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (value < (1LL << 40)) value = value * 10 + (*p - '0');
-    }
-    if (negative) value = -value;
+    const long long value = DecimalTextValue(text, std::strlen(text), LLONG_MAX);
     return static_cast<unsigned short>(static_cast<unsigned long long>(value) & 0xFFFFu);
 }
 
@@ -77,18 +69,7 @@ long long AnnouncedLength(const char* text)
     const char* lineEnd = std::strstr(name, "\r\n");
     if (!lineEnd) lineEnd = p + std::strlen(p);
     if (lineEnd < p) return 0;
-    while (p < lineEnd && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-    bool negative = false;
-    if (p < lineEnd && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    long long value = 0;
-    for (; p < lineEnd && *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > INT_MAX) {
-            value = INT_MAX;
-            break;
-        }
-    }
-    return negative ? -value : value;
+    return DecimalTextValue(p, static_cast<size_t>(lineEnd - p), INT_MAX);
 }
 
 // The text between "CDATA[" and "]]>" after the first "serverAddress"; false

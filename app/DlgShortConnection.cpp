@@ -4,7 +4,6 @@
 #include "ZQR_KalvorDlg.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <mutex>
 #include <new>
@@ -13,6 +12,7 @@
 #include <curl/curl.h>
 
 #include "CodePageConversions.h"
+#include "DecimalText.h"
 #include "DisplayText.h"
 #include "Log.h"
 #include "Md5.h"
@@ -22,29 +22,17 @@
 
 namespace {
 
-const char kChangeAddressCaption[] = "Change IP/username/password";
-const char kChangePortCaption[] = "Change Port";
 const char kSelectInterfaceMessage[] = "Please select the interface!";
 const char kCheckUrlMessage[] = "Send fail, Please Check the URL!";
 const char kSendFailedMessage[] = "Send fail, Please Check the IP/Username/Password/ShortPort!";
 const char kInvalidSetRequestMessage[] = "Invalid request parameters!";
 const char kContentType[] = "Content-type:text/plain; charset=UTF-8";
 
-// The port as the C library's atoi reads it (leading blanks, a sign, digits
-// up to the first non-digit, 0 without digits), clamped instead of
-// overflowing on an absurdly long digit run.
+// The port as the C library's atoi reads it, clamped to the int range
+// instead of overflowing on an absurdly long digit run.
 long PortNumber(const std::string& text)
 {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX) { value = INT_MAX; break; }
-    }
-    return negative ? -value : value;
+    return static_cast<long>(DecimalTextValue(text.data(), text.size(), INT_MAX));
 }
 
 // libcurl's process-wide set-up is not thread-safe: done once, before the first handle.
@@ -165,14 +153,6 @@ bool CZQR_KalvorDlg::httpPost(const std::string& uri, const std::string& body, s
     return result == CURLE_OK;
 }
 
-void CZQR_KalvorDlg::LockAddressFields()
-{
-    for (int id : {IDC_EDIT_IP, IDC_EDIT_USER, IDC_EDIT_PASSWORD, IDC_EDIT_LONGPORT, IDC_EDIT_SHORTPORT})
-        view.Enable(id, false);
-    view.SetText(IDC_BUTTON_CHANGEUSER, kChangeAddressCaption);
-    view.SetText(IDC_BUTTON_CHANGEPORT, kChangePortCaption);
-}
-
 CString CZQR_KalvorDlg::ToDisplayText(CString text)
 {
     return Utf8ToDisplayText(text.GetString(), static_cast<size_t>(text.GetLength()));
@@ -228,9 +208,7 @@ void CZQR_KalvorDlg::ShortConnectSend()
     }
     if (setUri.IsEmpty()) return;
 
-    view.Enable(IDC_EDIT_SET_REQUEST, true);
-    view.Enable(IDC_EDIT_SET_RESPONSE, true);
-    view.Enable(IDC_BUTTON_SET_SEND, true);
+    EnableSetPanes(true);
     setUri = currentInterface;
     setUri.Replace(baseInterface, setInterface);
     if (answer.size() > kSetSourceLimit) {

@@ -12,6 +12,24 @@ const char kContentLength[] = "\r\nContent-Length:";
 
 }  // namespace
 
+void AppendRequestHead(std::string& text, std::string_view path, std::string_view authorizationLine,
+                       std::string_view host, std::string_view blanksAfterHost, long long contentLength)
+{
+    text += "POST /";
+    text += path;
+    text += " HTTP/1.1\r\n";
+    text += authorizationLine;
+    text += "\r\nUser-Agent: Kalvor\r\nHost: ";
+    text += host;
+    text += blanksAfterHost;
+    text += "\r\n";
+    if (contentLength >= 0) {
+        text += "Content-Length: ";
+        text += std::to_string(contentLength);
+        text += "\r\n";
+    }
+}
+
 CString InterfaceFromRequestPath(const std::string& path)
 {
     const size_t marker = path.find(kInterfaceStart);

@@ -1,5 +1,6 @@
 #include "SetRequestBuilder.h"
 
+#include "RequestText.h"
 #include "XmlDocument.h"
 #include "ZQR_KalvorDlg.h"
 
@@ -14,15 +15,8 @@ std::string BuildSetRequestText(const std::string& setUri, const std::string& au
 {
     std::string text;
     text.reserve(96 + setUri.size() + authorizationLine.size() + host.size() + setBody.size());
-    text += "POST /";
-    text += setUri;
-    text += " HTTP/1.1\r\n";
-    text += authorizationLine;
-    text += "\r\nUser-Agent: Kalvor\r\nHost: ";
-    text += host;
-    text += "\r\nContent-Length: ";
-    text += std::to_string(setBody.size());
-    text += "\r\n\r\n";
+    AppendRequestHead(text, setUri, authorizationLine, host, "", static_cast<long long>(setBody.size()));
+    text += "\r\n";
     text += setBody;
     return text;
 }

@@ -98,9 +98,10 @@ bool CZQR_KalvorDlg::Dispatch(int controlId, int notification)
 
 void CZQR_KalvorDlg::DoDataExchange(bool saveAndValidate)
 {
-    // Controls 1006, 1004, 1001, 1000 and 1020 need no binding: the view
-    // reaches them by id. What moves is the radio group's index and the
-    // module combo's text.
+    // IDC_STATIC_CURRENT, IDC_LIST_INTERFACE, IDC_EDIT_RESPONSE,
+    // IDC_COMBO_MODULES and IDC_COMBO_AUTH need no binding: the view reaches
+    // them by id. What moves is the radio group's index and the module
+    // combo's text.
     if (saveAndValidate) {
         if (view.GetCheck(IDC_RADIO_LONG)) connectionMode = 0;
         else if (view.GetCheck(IDC_RADIO_SHORT)) connectionMode = 1;
@@ -127,29 +128,25 @@ void CZQR_KalvorDlg::DoDataExchange(bool saveAndValidate)
 
 bool CZQR_KalvorDlg::OnInitDialog()
 {
-    // 1. The first exchange towards the controls: the short connection is checked.
+    // The first exchange towards the controls: the short connection is checked.
     DoDataExchange(false);
 
-    // 2. Sockets need no start-up here.
-
-    // 3. The title carries the program's product version ("Kalvor V" alone without one).
+    // The title carries the program's product version ("Kalvor V" alone without one).
     std::string version;
     VersionToString(GetModuleVersion(nullptr, true), version);
     view.SetTitle(CString("Kalvor V") + CString(version));
 
-    // 4. Authorization and module combos and the catalogue.
+    // Authorization and module combos and the catalogue.
     InitInterfaceList();
 
-    // 5. The interface list: grid lines, full-row select, one column.
+    // The interface list: grid lines, full-row select, one column.
     view.ListSetExtendedStyle(IDC_LIST_INTERFACE, kalvor::LIST_GRIDLINES | kalvor::LIST_FULLROWSELECT);
     view.ListInsertColumn(IDC_LIST_INTERFACE, 0, "Interface Name", 290);
 
-    // 6. Nothing to send as a Set request yet.
-    view.Enable(IDC_EDIT_SET_REQUEST, false);
-    view.Enable(IDC_EDIT_SET_RESPONSE, false);
-    view.Enable(IDC_BUTTON_SET_SEND, false);
+    // Nothing to send as a Set request yet.
+    EnableSetPanes(false);
 
-    // 7. The connection fields from the settings. The password has no default
+    // The connection fields from the settings. The password has no default
     // in the program: with no value in the per-user settings it comes from
     // the default settings shipped beside the program, or stays empty.
     // Each field's change handler runs as its text is set.
@@ -164,13 +161,14 @@ bool CZQR_KalvorDlg::OnInitDialog()
     view.SetText(IDC_EDIT_LONGPORT, longPort);
     view.SetText(IDC_EDIT_SHORTPORT, shortPort);
 
-    // 8. The request pane takes any length.
+    // The request pane takes any length.
     view.EditSetLimitText(IDC_EDIT_REQUEST, 0);
 
-    // 9. The port field that nothing reads.
+    // The hidden port field keeps the default it has always been given; no
+    // handler reads it, the two visible port fields are the ones used.
     view.SetText(IDC_EDIT_PORT, "8080");
 
-    // 10-11. English texts.
+    // English captions.
     chineseText = 0;
     view.SetText(IDC_BUTTON_STARTCONNECT, "Connect");
     view.SetText(IDC_BUTTON_STOPCONNECT, "Disconnect");
@@ -179,13 +177,13 @@ bool CZQR_KalvorDlg::OnInitDialog()
     view.SetText(IDC_RADIO_LONG, "Long connect");
     view.SetText(IDC_RADIO_SHORT, "Short connect");
 
-    // 12-14. Filling the address emptied the module selection and the list: restore both.
+    // Filling the address emptied the module selection and the list: restore both.
     DoDataExchange(false);
     view.ComboSetCurSel(IDC_COMBO_AUTH, 0);
     view.ComboSetCurSel(IDC_COMBO_MODULES, 0);
     OnCbnSelchangeComboModules();
 
-    // 15. The window puts the focus on the first control.
+    // True: the window puts the focus on the first control.
     return true;
 }
 
@@ -193,7 +191,8 @@ bool CZQR_KalvorDlg::OnInitDialog()
 
 void CZQR_KalvorDlg::OnDestroy()
 {
-    // Sockets need no clean-up here; the window's own destruction is the view's.
+    // The window's own destruction is the view's; here the buffer and the
+    // long connection go.
     delete[] fileBuffer;
     fileBuffer = nullptr;
     OnBnClickedButtonStopconnect();

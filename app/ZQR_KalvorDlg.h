@@ -88,7 +88,12 @@ public:
     void SendSetRequest();
     void CopyXmlTree(CXmlDocument* source, CXmlDocument* target);
     CString ToDisplayText(CString text);
+    // Address, user name and password: locked unless being changed.
+    void EnableAddressFields(bool enable);
+    // Every connection field locked, both change buttons back to their captions.
     void LockAddressFields();
+    // The Set request and response panes and the Set pane's Send button.
+    void EnableSetPanes(bool enable);
     // A post gives up connecting after connectTimeoutSeconds, and is aborted
     // when no byte moves for stallTimeoutSeconds (tests shorten both).
     long connectTimeoutSeconds = 10;
@@ -111,7 +116,8 @@ public:
     void SaveBase64ToPic(std::string base64, CString type, CString kind, CString id);
 
     // ---- members, in order of declaration ----
-    // (controls 1006, 1004, 1001, 1000 and 1020 are reached through the view)
+    // (the current-interface label, the interface list, the response pane and
+    // the two combos are reached through the view by their IDC_ ids)
     CBase64Codec base64Codec;            // credentials and passwords; no line breaks
     CString host;                        // host part of "http://" + address + ":" + short port
     CString authorizationLine;           // the current Authorization line
@@ -141,7 +147,7 @@ public:
     unsigned char basicAuth = 1;         // 1 Basic, 0 Digest
     CString entryBody;                   // body of the chosen catalogue entry, password replaced
     std::thread receiverThread;          // the receiver; not joinable when there is none
-    int connectionMode = 1;              // radio group 1023/1026: 0 long, 1 short
+    int connectionMode = 1;              // radio group IDC_RADIO_LONG/IDC_RADIO_SHORT: 0 long, 1 short
     CString moduleName;                  // text of the module combo
 
     std::mutex addressLock;              // guards rememberedAddress between the two threads

@@ -1,10 +1,10 @@
 #include "HttpMessageSplitter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
 
+#include "DecimalText.h"
 #include "Log.h"
 
 namespace {
@@ -60,20 +60,7 @@ const char* FindMessageHead(const char* text, size_t size, size_t from)
 // but saturated at the int range instead of wrapping into a small number.
 int ParseLength(const char* text, size_t size)
 {
-    size_t i = 0;
-    while (i < size && isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < size && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative)
-        return static_cast<int>(-value);
+    const long long value = DecimalTextValue(text, size, static_cast<long long>(INT_MAX) + 1);
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 

@@ -1,4 +1,4 @@
-#include "OsWrappers.h"
+#include "OsAdapters.h"
 
 #include <arpa/inet.h>
 

@@ -26,6 +26,18 @@ void CXmlDocument::ReplaceText(int at, int count, const std::string& text)
     docText.replace(static_cast<size_t>(at), static_cast<size_t>(count), text);
 }
 
+// After a splice of delta bytes behind the start of pos (whose own record is
+// already right), moves the start of every element that begins later by
+// delta and grows by delta every element that encloses the splice, so the
+// index stays what a fresh parse of the spliced text gives. pos's subtree is
+// walked too unless skipChildren says it lies before the splice.
+// The walk follows the records' own links in document order: into the first
+// child, else on to the next sibling, else up the parents to the first that
+// has one. anc is the nearest enclosing element not yet grown; arriving at it
+// from below means the splice lies inside it, so its length grows, its
+// children are not entered again and anc moves one level up. The walk ends at
+// the document's root record (no start tag): each later record is visited
+// once and no stack is needed however deep the document.
 void CXmlDocument::ShiftPositions(int pos, int delta, bool skipChildren)
 {
     int anc = Rec(pos).parent;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "OsAdapters.h"
 #include "OsWrappers.h"
 #include "PageSizeCache.h"
 #include "VirtualMemory.h"
