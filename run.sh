@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+tools/configure-build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)" --target kalvor
 if [ ! -x build/ui/kalvor ]; then
   echo "run.sh: build/ui/kalvor was not built (is the window toolkit installed? KALVOR_BUILD_UI=ON?)" >&2

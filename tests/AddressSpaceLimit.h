@@ -12,6 +12,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "support/ChildProcess.h"
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KALVOR_TEST_SANITIZED 1
 #elif defined(__has_feature)
@@ -50,8 +52,8 @@ private:
     rlimit saved {};
 };
 
-// Runs check in a child process (a death test runs the calling test again in
-// a fresh process) whose threads share one allocator arena: a thread's arena
+// Runs check in a child process (a fresh run of the calling test) whose
+// threads share one allocator arena: a thread's arena
 // of its own grows inside address space reserved before a limit, which the
 // limit then does not bind. check returns 0 when all went as it should, else
 // the number of the step that did not; cleanUp runs in the child afterwards
@@ -59,14 +61,12 @@ private:
 template <typename Check, typename CleanUp>
 void ExpectInChildWithOneArena(Check check, CleanUp cleanUp)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("MALLOC_ARENA_MAX", "1", 1);
-    EXPECT_EXIT(
-        {
-            const int failedStep = check();
-            cleanUp();
-            std::exit(failedStep);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const int exitCode = kalvor_test::ExitCodeInFreshRun([&] {
+        const int failedStep = check();
+        cleanUp();
+        std::exit(failedStep);
+    });
+    EXPECT_EQ(exitCode, 0);
     unsetenv("MALLOC_ARENA_MAX");
 }

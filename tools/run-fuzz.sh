@@ -55,12 +55,13 @@ for i in "${!targets[@]}"; do
   status=0
   wait "${pids[$i]}" || status=$?
   log="build-fuzz/${target%_fuzz}.log"
-  echo "run-fuzz.sh: $target"
   grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec)' "$log" || true
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$log"
     echo "run-fuzz.sh: $target failed (exit $status); the input is in build-fuzz/artifacts/"
     failed+=("$target")
+  else
+    echo "run-fuzz.sh: $target ok"
   fi
 done
 if [ ${#failed[@]} -ne 0 ]; then

@@ -14,8 +14,11 @@ cmake --build build-tsan -j"$(nproc)" --target platform_tests common_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 # The suites whose code runs on several threads; the single-threaded rest
 # only costs time here.
+# Both suites run even when the first one fails.
+status=0
 build-tsan/tests/platform_tests --gtest_brief=1 \
-  --gtest_filter='Handles*:Events*:Semaphores*:Threads*:Clocks*:VirtualMemory*:LogLibrary*'
+  --gtest_filter='Handles*:Events*:Semaphores*:Threads*:Clocks*:VirtualMemory*:LogLibrary*' || status=1
 build-tsan/tests/common_tests --gtest_brief=1 \
-  --gtest_filter='Locks*:Semaphore*:Event*:FlaggedThread*:JoinThread*:OsThreads*:Random*:PageSize*:TimeInterval*'
+  --gtest_filter='Locks*:Semaphore*:Event*:FlaggedThread*:JoinThread*:OsThreads*:Random*:PageSize*:TimeInterval*' || status=1
+[ "$status" -eq 0 ] || { echo "run-tsan.sh: failed" >&2; exit 1; }
 echo "run-tsan.sh: no data race"

@@ -5,10 +5,11 @@
 # Usage (under an X server): tools/with-window-manager.sh <command> [args...]
 set -uo pipefail
 [ -n "${DISPLAY:-}" ] || { echo "with-window-manager: no display" >&2; exit 2; }
-# openbox keeps a log and session data under the home folder; here they go to
-# a scratch folder removed at the end.
+# openbox keeps a log and session data under the home folder and reads
+# resources, themes, icons and fonts from it; here its home is a scratch
+# folder (in TMPDIR) removed at the end.
 scratch="$(mktemp -d)"
-XDG_CACHE_HOME="$scratch" XDG_CONFIG_HOME="$scratch" XDG_DATA_HOME="$scratch" XDG_STATE_HOME="$scratch" \
+HOME="$scratch" XDG_CACHE_HOME="$scratch" XDG_CONFIG_HOME="$scratch" XDG_DATA_HOME="$scratch" XDG_STATE_HOME="$scratch" \
   openbox --sm-disable >"$scratch/openbox.out" 2>&1 &
 wm_pid=$!
 cleanup() { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; rm -rf "$scratch"; }

@@ -2,6 +2,7 @@
 
 #include "ModuleFileName.h"
 #include "platform/ScratchFolder.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -251,39 +252,37 @@ TEST(IniFile, ProcessWideObjects)
 {
     ScratchFolder dir;
     const std::string besideProgram = std::filesystem::path(GetModuleFilePathA()).parent_path().string();
-    EXPECT_EXIT(
-        {
-            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-            std::filesystem::current_path(dir.Path());
-            std::vector<CIniFile*> seen(8);
-            std::vector<std::thread> threads;
-            for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &GetUserIniFile(); });
-            for (auto& t : threads) t.join();
-            bool ok = std::set<CIniFile*>(seen.begin(), seen.end()).size() == 1;
-            CIniFile& user = GetUserIniFile(L"other.ini");
-            ok = ok && &user == seen[0];
-            ok = ok && user.GetPrimaryPath() == W(dir / "cfg/ZQR/common_tests.ini");
-            ok = ok && user.GetFallbackPath() == W(besideProgram + "/common_tests.ini");
-            ok = ok && GetModuleIniFile().GetPrimaryPath() == user.GetFallbackPath();
-            CIniFile& factory = GetFactoryConfigIniFile();
-            ok = ok && factory.GetPrimaryPath() == W(dir / "cfg/ZQR/FactoryConfig.ini");
-            ok = ok && factory.GetFallbackPath() == user.GetFallbackPath();
-            ok = ok && user.SetString(L"User", L"tester", L"CONFIG") &&
-                 user.GetString(L"User", L"admin", L"CONFIG") == L"tester";
-            _exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const int exitCode = kalvor_test::ExitCodeInForkedChild([&] {
+        setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+        std::filesystem::current_path(dir.Path());
+        std::vector<CIniFile*> seen(8);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &GetUserIniFile(); });
+        for (auto& t : threads) t.join();
+        bool ok = std::set<CIniFile*>(seen.begin(), seen.end()).size() == 1;
+        CIniFile& user = GetUserIniFile(L"other.ini");
+        ok = ok && &user == seen[0];
+        ok = ok && user.GetPrimaryPath() == W(dir / "cfg/ZQR/common_tests.ini");
+        ok = ok && user.GetFallbackPath() == W(besideProgram + "/common_tests.ini");
+        ok = ok && GetModuleIniFile().GetPrimaryPath() == user.GetFallbackPath();
+        CIniFile& factory = GetFactoryConfigIniFile();
+        ok = ok && factory.GetPrimaryPath() == W(dir / "cfg/ZQR/FactoryConfig.ini");
+        ok = ok && factory.GetFallbackPath() == user.GetFallbackPath();
+        ok = ok && user.SetString(L"User", L"tester", L"CONFIG") &&
+             user.GetString(L"User", L"admin", L"CONFIG") == L"tester";
+        _exit(ok ? 0 : 1);
+    });
+    EXPECT_EQ(exitCode, 0);
 }
 
 TEST(IniFile, ProcessWideObjectHonoursFirstFileName)
 {
     ScratchFolder dir;
-    EXPECT_EXIT(
-        {
-            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-            const bool ok = GetUserIniFile(L"first.ini").GetPrimaryPath() == W(dir / "cfg/ZQR/first.ini") &&
-                            GetUserIniFile().GetPrimaryPath() == W(dir / "cfg/ZQR/first.ini");
-            _exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const int exitCode = kalvor_test::ExitCodeInForkedChild([&] {
+        setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+        const bool ok = GetUserIniFile(L"first.ini").GetPrimaryPath() == W(dir / "cfg/ZQR/first.ini") &&
+                        GetUserIniFile().GetPrimaryPath() == W(dir / "cfg/ZQR/first.ini");
+        _exit(ok ? 0 : 1);
+    });
+    EXPECT_EQ(exitCode, 0);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -7,6 +9,7 @@
 #include "MicrosecondTime.h"
 #include "MicrosecondTimeText.h"
 #include "platform/ScopedTimeZone.h"
+#include "support/CapturedOutput.h"
 
 namespace {
 
@@ -125,11 +128,11 @@ TEST(WriteDigits, ZeroPaddedToWidthKeepingTheLastDigits)
 TEST(PrintUsTime, HexHalvesOrUtcFieldsWithMicroseconds)
 {
     kalvortest::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    testing::internal::CaptureStdout();
+    kalvor_test::CapturedOutput captured(STDOUT_FILENO);
     PrintUsTime(0x0000000512345678ULL, true);
     PrintUsTime(kSpringForward, false);
     PrintUsTime(42, false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(captured.Text(),
               "       5 12345678\n"
               "2024-3-31 2:30:5 ms:999999\n"
               "1970-1-1 0:0:0 ms:42\n");

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "ReleaseAndError.h"
+#include "support/CapturedOutput.h"
 
 namespace {
 
@@ -52,14 +55,14 @@ TEST(CloseAndRelease, ClosesTheFileAndReleasesTheFirstCountBuffers)
 
 TEST(PrintError, OneLineWithTheCurrentErrorBounded)
 {
-    testing::internal::CaptureStderr();
+    kalvor_test::CapturedOutput captured(STDERR_FILENO);
     errno = ENOENT;
     PrintError("open failed", 42);
     errno = EACCES;
     PrintError(std::string(500, 'x').c_str(), 7);
     errno = EINVAL;
     PrintError(nullptr, -1);
-    const std::string out = testing::internal::GetCapturedStderr();
+    const std::string out = captured.Text();
 
     const std::string first = "open failed 42 : ";
     ASSERT_EQ(out.compare(0, first.size(), first), 0) << out;

@@ -296,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
         LongAuthCase{"None", "X-None: 1", false}),
     [](const ::testing::TestParamInfo<LongAuthCase>& info) { return std::string(info.param.name); });
 
-TEST(LongSideAutoEvents, StartAfterSubscribeAtTheGivenCount) {
+// Each SetSubscribe on the connection, not only its first, is followed by the events.
+TEST(LongSideAutoEvents, StartAfterEachSubscribeAtTheGivenCount) {
     SimulatorOptions options = LongOnly();
     options.autoEvents = 3;
     options.autoEventRate = 50;
@@ -307,14 +308,16 @@ TEST(LongSideAutoEvents, StartAfterSubscribeAtTheGivenCount) {
     ASSERT_TRUE(client.Connected());
     // Nothing is pushed before the subscription.
     EXPECT_EQ(client.ReadMessage(std::chrono::milliseconds(200)), "");
-    ASSERT_TRUE(client.Send(Request("SetSubscribe", kSubscribeBody)));
-    EXPECT_EQ(client.ReadMessage().rfind("HTTP/1.1 200 OK", 0), 0u);
-    for (int i = 1; i <= 3; ++i) {
-        const std::string event = client.ReadMessage();
-        ASSERT_EQ(event.rfind("POST ", 0), 0u) << i;
-        EXPECT_NE(event.find("<![CDATA[PERIMETER]]>"), std::string::npos);
+    for (int subscription = 1; subscription <= 2; ++subscription) {
+        ASSERT_TRUE(client.Send(Request("SetSubscribe", kSubscribeBody)));
+        EXPECT_EQ(client.ReadMessage().rfind("HTTP/1.1 200 OK", 0), 0u) << subscription;
+        for (int i = 1; i <= 3; ++i) {
+            const std::string event = client.ReadMessage();
+            ASSERT_EQ(event.rfind("POST ", 0), 0u) << "subscription " << subscription << ", event " << i;
+            EXPECT_NE(event.find("<![CDATA[PERIMETER]]>"), std::string::npos);
+        }
+        EXPECT_EQ(client.ReadMessage(std::chrono::milliseconds(300)), "") << subscription;
     }
-    EXPECT_EQ(client.ReadMessage(std::chrono::milliseconds(300)), "");
 }
 
 TEST(LongSideAutoEvents, StopEndsAPushThatIsStillRunning) {

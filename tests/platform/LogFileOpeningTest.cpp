@@ -4,6 +4,7 @@
 #include "LogFileLogger.h"
 
 #include "platform/ScratchFolder.h"
+#include "support/CapturedOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -55,12 +56,12 @@ std::vector<std::string> Lines(const std::string& text)
 // Three entries through a logger of path; what it said on stderr.
 std::string LogThreeEntries(const std::string& path, long long rotateSize)
 {
-    testing::internal::CaptureStderr();
+    kalvor_test::CapturedOutput captured(STDERR_FILENO);
     {
         kalvor::FileLogger logger(path, 1, rotateSize);
         for (int i = 0; i < 3; ++i) logger.Write("f.cpp", i, 1, "M", "entry %d", i);
     }
-    return testing::internal::GetCapturedStderr();
+    return captured.Text();
 }
 
 gid_t GroupOf(uid_t owner)

@@ -2,6 +2,8 @@
 #include "LogFileLogger.h"
 
 #include "platform/ScratchFolder.h"
+#include "support/CapturedOutput.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -143,13 +145,13 @@ TEST(LogLibrary, TheLimitHoldsWhenTheLogCannotBeMovedAside)
     const std::string path = dir / "t.log";
     ASSERT_EQ(mkdir((path + ".1").c_str(), 0700), 0);
     kalvortest::WriteFile(path + ".1/keep", "in the way");
-    testing::internal::CaptureStderr();
+    kalvor_test::CapturedOutput captured(STDERR_FILENO);
     {
         kalvor::FileLogger logger(path, 1, 4096);
         const std::string payload(200, 'x');
         for (int i = 0; i < 200; ++i) logger.Write("f.cpp", i, 2, "W", "%d %s", i, payload.c_str());
     }
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = captured.Text();
     const std::string current = ReadFile(path);
     EXPECT_LE(current.size(), 4096u + 512u);
     EXPECT_NE(current.find(": 199 x"), std::string::npos);
@@ -256,13 +258,12 @@ TEST(LogLibrary, ProcessLoggerTakesThresholdFromSettingsAndWritesBesideThem)
     const std::string folder = dir / "cfg/ZQR";
     ASSERT_TRUE(std::filesystem::create_directories(folder));
     kalvortest::WriteFile(folder + "/platform_tests.ini", "[LOG]\nLogLevel=1\n");
-    EXPECT_EXIT(
-        {
-            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-            KALVOR_LOG(kalvor::LOG_TRACE, "trace %s", "shown");
-            _exit(GetLogInstance()->GetLevel() == 1 && GetLogInstance() == GetLogInstance() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const int exitCode = kalvor_test::ExitCodeInForkedChild([&] {
+        setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+        KALVOR_LOG(kalvor::LOG_TRACE, "trace %s", "shown");
+        _exit(GetLogInstance()->GetLevel() == 1 && GetLogInstance() == GetLogInstance() ? 0 : 1);
+    });
+    EXPECT_EQ(exitCode, 0);
     EXPECT_NE(ReadFile(folder + "/platform_tests.log").find("TRACE LogLibraryTest.cpp:"), std::string::npos);
 }
 
@@ -274,30 +275,28 @@ TEST(LogLibrary, ProcessLoggerTakesThresholdFromTheLocalOverrideFirst)
     ASSERT_TRUE(std::filesystem::create_directories(folder));
     kalvortest::WriteFile(folder + "/platform_tests.ini", "[LOG]\nLogLevel=3\n");
     kalvortest::WriteFile(folder + "/platform_tests.local.ini", "[LOG]\nLogLevel=1\n");
-    EXPECT_EXIT(
-        {
-            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-            _exit(GetLogInstance()->GetLevel() == 1 ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const int exitCode = kalvor_test::ExitCodeInForkedChild([&] {
+        setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+        _exit(GetLogInstance()->GetLevel() == 1 ? 0 : 1);
+    });
+    EXPECT_EQ(exitCode, 0);
 }
 
 TEST(LogLibrary, ProcessLoggerDefaultsToWarnings)
 {
     ScratchFolder dir;
-    EXPECT_EXIT(
-        {
-            setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
-            bool evaluated = false;
-            auto touch = [&] {
-                evaluated = true;
-                return 1;
-            };
-            KALVOR_LOG(kalvor::LOG_TRACE, "trace %d", touch());  // below the threshold: arguments untouched
-            KALVOR_LOG(kalvor::LOG_WARNING, "warning %d", 2);
-            _exit(!evaluated && GetLogInstance()->GetLevel() == 2 ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const int exitCode = kalvor_test::ExitCodeInForkedChild([&] {
+        setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
+        bool evaluated = false;
+        auto touch = [&] {
+            evaluated = true;
+            return 1;
+        };
+        KALVOR_LOG(kalvor::LOG_TRACE, "trace %d", touch());  // below the threshold: arguments untouched
+        KALVOR_LOG(kalvor::LOG_WARNING, "warning %d", 2);
+        _exit(!evaluated && GetLogInstance()->GetLevel() == 2 ? 0 : 1);
+    });
+    EXPECT_EQ(exitCode, 0);
     const auto lines = Lines(ReadFile(dir / "cfg/ZQR/platform_tests.log"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("WARN  LogLibraryTest.cpp:"), std::string::npos);

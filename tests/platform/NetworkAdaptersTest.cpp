@@ -125,7 +125,8 @@ struct OwnNetworkResult {
 
 // Interfaces kt0 and kt1 in a namespace of their own: kt0 holds three IPv4
 // addresses (its own, one labelled kt0:1 and one labelled odd) and the
-// default route, kt1 only an address labelled kt1:5.
+// default route, kt1 only the local end of a point-to-point link (as
+// `ip addr add 10.8.0.5 peer 10.8.0.6/32`), labelled kt1:5.
 void ListAdaptersOfOwnNetwork(OwnNetworkResult& result)
 {
     using namespace kalvortest;
@@ -140,7 +141,7 @@ void ListAdaptersOfOwnNetwork(OwnNetworkResult& result)
         {"kt0 address", [] { return AddIpv4Address("kt0", "10.9.9.8", 16, "kt0"); }},
         {"kt0:1 address", [] { return AddIpv4Address("kt0", "10.9.9.9", 16, "kt0:1"); }},
         {"odd address", [] { return AddIpv4Address("kt0", "10.9.9.10", 16, "odd"); }},
-        {"kt1:5 address", [] { return AddIpv4Address("kt1", "10.8.0.5", 24, "kt1:5"); }},
+        {"kt1:5 address", [] { return AddIpv4Address("kt1", "10.8.0.5", 32, "kt1:5", "10.8.0.6"); }},
         {"default route", [] { return AddDefaultRoute("kt0", "10.9.0.1"); }},
     };
     for (const auto& step : steps) {
@@ -157,7 +158,8 @@ void ListAdaptersOfOwnNetwork(OwnNetworkResult& result)
 }
 
 // An address with a label of its own belongs to its interface: each
-// interface is listed once, with its first address, whatever the labels.
+// interface is listed once, with its first address, whatever the labels;
+// a point-to-point interface with its own address, not its peer's.
 TEST(NetworkAdapters, LabelledAddressesBelongToTheirInterface)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only root can make a network namespace of its own";
@@ -179,7 +181,7 @@ TEST(NetworkAdapters, LabelledAddressesBelongToTheirInterface)
     EXPECT_EQ(std::memcmp(first.address, result.firstMac, 6), 0);
     const ADAPTER_INFO& second = byName["kt1"];
     EXPECT_EQ(second.ipAddress, "10.8.0.5");
-    EXPECT_EQ(second.ipMask, "255.255.255.0");
+    EXPECT_EQ(second.ipMask, "255.255.255.255");
     EXPECT_EQ(second.gateway, "0.0.0.0");
     EXPECT_EQ(second.addressLength, 6u);
 }

@@ -127,9 +127,10 @@ inline in_addr Ipv4(const char* text)
     return address;
 }
 
-// An IPv4 address under a label of its own (the interface's name, name:n, or any other).
+// An IPv4 address under a label of its own (the interface's name, name:n, or
+// any other); with a peer, the local end of a point-to-point link to it.
 inline int AddIpv4Address(const std::string& interface, const char* address, unsigned char prefixLength,
-                          const std::string& label)
+                          const std::string& label, const char* peer = nullptr)
 {
     ifaddrmsg info{};
     info.ifa_family = AF_INET;
@@ -137,7 +138,7 @@ inline int AddIpv4Address(const std::string& interface, const char* address, uns
     info.ifa_index = if_nametoindex(interface.c_str());
     RouteRequest request(RTM_NEWADDR, NLM_F_CREATE | NLM_F_EXCL, &info, sizeof info);
     request.Attribute(IFA_LOCAL, Ipv4(address));
-    request.Attribute(IFA_ADDRESS, Ipv4(address));
+    request.Attribute(IFA_ADDRESS, Ipv4(peer ? peer : address));
     request.Attribute(IFA_LABEL, label);
     return request.Send();
 }

@@ -1,6 +1,8 @@
 // The scratch home every test process runs in (tests/support/ScratchHome.h).
 #include "support/ScratchHome.h"
 
+#include "support/CapturedOutput.h"
+
 #include "platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,6 +42,25 @@ TEST(ScratchHome, HomeAndPerUserFoldersPointIntoIt)
         ASSERT_NE(getenv(name), nullptr) << name;
         EXPECT_EQ(std::string(getenv(name)).rfind(home + "/", 0), 0u) << name;
     }
+    ASSERT_NE(getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    EXPECT_EQ(std::string(getenv("DBUS_SESSION_BUS_ADDRESS")).rfind("unix:path=" + home + "/", 0), 0u);
+}
+
+// Captured output is kept in the scratch home's temporary folder, not in the
+// machine's /tmp.
+TEST(ScratchHome, CapturedOutputIsKeptInIt)
+{
+    char target[4096] = {};
+    std::string said;
+    {
+        kalvor_test::CapturedOutput captured(STDERR_FILENO);
+        const ssize_t length = readlink("/proc/self/fd/2", target, sizeof target - 1);
+        std::fputs("to the capture\n", stderr);
+        said = captured.Text();
+        ASSERT_GT(length, 0);
+    }
+    EXPECT_EQ(said, "to the capture\n");
+    EXPECT_EQ(std::string(target).rfind(ScratchHomeFolder() + "/tmp/", 0), 0u) << target;
 }
 
 // The id of a process that has ended.

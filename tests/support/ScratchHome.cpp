@@ -83,6 +83,11 @@ public:
             setenv(name, (folder_ + "/" + name).c_str(), 1);
         // Temporary files of the tests and of what they start go in here too.
         setenv("TMPDIR", temp.c_str(), 1);
+        // No session bus: where none is named the toolkit would start one
+        // (and with it a daemon reading the per-user folders); the
+        // accessibility bridge would start a bus of its own.
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder_ + "/no-session-bus").c_str(), 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
     }
     ~ScratchHome()
     {

@@ -1,6 +1,6 @@
 // The scratch home of a test process: a fresh, empty folder that HOME, the
-// per-user folders (settings, log, data, cache, state) and TMPDIR point into
-// from before main on, removed again at exit, so that no test reads or writes
+// per-user folders (settings, log, data, cache, state), TMPDIR and the
+// session bus address (where no bus listens) point into from before main on, removed again at exit, so that no test reads or writes
 // the files of the person running it or the machine's temporary folder. It
 // is owner-only and lies in the build's test-scratch folder, which others may
 // pass but not list.

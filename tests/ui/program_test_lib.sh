@@ -2,8 +2,8 @@
 # Source it, call begin_program_test, and define a fail function that prints
 # its words and exits 1.
 
-# Checks that there is a display, makes the scratch folder $work (also the
-# program's HOME and TMPDIR) in $KALVOR_TEST_SCRATCH_ROOT (the build's
+# Checks that there is a display, makes the scratch folder $work (HOME and
+# TMPDIR of all the test starts) in $KALVOR_TEST_SCRATCH_ROOT (the build's
 # test-scratch folder, which ctest passes), and on exit ends what the test
 # started (app_pid, sim_pid, wm_pid) and removes $work. The folder is named as
 # the test executables name their scratch homes, so that one left behind by a
@@ -21,7 +21,12 @@ begin_program_test() {
   mkdir -p "$KALVOR_TEST_SCRATCH_ROOT" && chmod 711 "$KALVOR_TEST_SCRATCH_ROOT" &&
     work="$(mktemp -d "$KALVOR_TEST_SCRATCH_ROOT/kalvor-test-home-$$-XXXXXX")" &&
     mkdir -m 700 "$work/tmp" || { echo "$1: no scratch folder in $KALVOR_TEST_SCRATCH_ROOT" >&2; exit 1; }
-  export TMPDIR="$work/tmp"
+  # Everything the test starts (the program, the image tools, the X tools)
+  # has its home and temporary folder here, and no session bus (nothing
+  # starts one of its own).
+  export HOME="$work" TMPDIR="$work/tmp" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+    XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/tmp" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" NO_AT_BRIDGE=1
   wm_pid=""
   app_pid=""
   sim_pid=""

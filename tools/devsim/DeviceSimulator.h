@@ -57,7 +57,8 @@ struct SimulatorOptions {
 
     std::size_t snapshotBytes = 0;  // GetSnapshot picture size; 0: the built-in tiny JPEG
 
-    // Events pushed by the simulator itself on every long connection.
+    // Events pushed by the simulator itself on a long connection: after each
+    // SetSubscribe on it, or once when it connects (autoEventsAfter).
     int autoEvents = 0;
     double autoEventRate = 1.0;      // per second; 0 or less: as fast as possible
     std::string autoEventType = "VFD_MATCH";

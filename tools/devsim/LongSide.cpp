@@ -91,7 +91,7 @@ struct LongSide::Connection {
     std::atomic<bool> closed{false};
     std::thread reader;
     std::vector<std::thread> pushers;  // touched only by this connection's reader and by Stop
-    bool autoEventsStarted = false;
+    bool firstEventBodySent = false;  // touched only where pushers are
 
     bool Write(const char* data, std::size_t size) {
         if (closed) return false;
@@ -307,14 +307,16 @@ std::string LongSide::AnswerFor(const RequestFramer::Request& request, std::stri
 void LongSide::StartAutoEvents(const std::shared_ptr<Connection>& connection) {
     // Runs on the connection's reader (or on the accept thread before the
     // reader exists), the only threads that touch pushers before Stop.
-    if (connection->autoEventsStarted) return;
-    connection->autoEventsStarted = true;
+    // Every subscription gets its events; only the connection's first push
+    // starts with the given body.
+    const bool withFirstBody = !options.firstEventBody.empty() && !connection->firstEventBodySent;
+    connection->firstEventBodySent = true;
     std::weak_ptr<Connection> weak = connection;
-    connection->pushers.emplace_back([this, weak] {
+    connection->pushers.emplace_back([this, weak, withFirstBody] {
         std::shared_ptr<Connection> target = weak.lock();
         if (!target) return;
         int count = options.autoEvents;
-        if (!options.firstEventBody.empty()) {
+        if (withFirstBody) {
             const std::string first = EventMessageWithBody(options.firstEventBody);
             if (!WriteInPieces(*target, first, options.eventWriteChunk, kPieceGap)) return;
             --count;
