@@ -88,8 +88,11 @@ TEST(XmlHostileShapes, DepthSwingingAroundTheIndexThreshold)
         text += Repeat("<a>", 66) + "</z>" + Repeat("</a>", 66);
     text += Repeat("</" + longName + ">", 62) + "</r>";
     CXmlDocument doc;
+    const unsigned long long indexedBefore = OpenNamesIndexedOnThisThread();
     const double seconds = SecondsToParse(doc, text);
     EXPECT_LT(seconds, 5.0);
+    // Each element's name enters the index at most once while it is open.
+    EXPECT_LE(OpenNamesIndexedOnThisThread() - indexedBefore, static_cast<unsigned long long>(doc.GetElementCount()));
     EXPECT_FALSE(doc.CheckWellFormed());
     EXPECT_EQ(doc.GetResultText(), "No start tag for end tag 'z' at offset " + std::to_string(3 + 62 * 2003 + 66 * 3));
     EXPECT_EQ(doc.GetElementCount(), 1 + 1 + 62 + 66 * swings);

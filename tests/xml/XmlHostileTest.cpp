@@ -10,6 +10,7 @@
 #include "ThreadCpuTime.h"
 #include "XmlDocument.h"
 #include "XmlIndexCheck.h"
+#include "XmlOpenNames.h"
 
 namespace
 {
@@ -296,9 +297,12 @@ TEST(XmlHostile, StrayEndTagsUnderDeepNestingStayLinear)
         text += "</a=x>";
     text += "</r>";
     CXmlDocument doc;
+    const unsigned long long indexedBefore = OpenNamesIndexedOnThisThread();
     const double seconds =
         kalvor_test::ThreadCpuSecondsOf([&] { doc.SetDocumentText(text.c_str(), static_cast<int>(text.size())); });
     EXPECT_LT(seconds, 10.0);  // a walk of the whole stack per end tag takes minutes here
+    // The open names are indexed once, not once per end tag.
+    EXPECT_LE(OpenNamesIndexedOnThisThread() - indexedBefore, static_cast<unsigned long long>(count + 2));
     EXPECT_EQ(doc.GetResultText(), "No start tag for end tag 'a=x' at offset " + std::to_string(3 * count + 3));
     // The mark moved from the innermost element up as each was closed unended.
     EXPECT_TRUE(doc.GetRecord(1).flags & ELEM_CONTENT_ERROR);
