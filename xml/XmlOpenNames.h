@@ -312,6 +312,15 @@ private:
     size_t used = 0;
 };
 
+// Names this thread has entered into an index of open names, over all its
+// parses: what indexing cost, as a count that the machine's load cannot
+// change (the tests check by it which shapes of text are indexed at all).
+inline unsigned long long& OpenNamesIndexedOnThisThread()
+{
+    static thread_local unsigned long long count = 0;
+    return count;
+}
+
 class OpenNameIndex
 {
 public:
@@ -321,6 +330,7 @@ public:
 
     void Add(int start, int length)
     {
+        ++OpenNamesIndexedOnThisThread();
         const int b = BaseLength(start, length);
         bases.Add(Hash(start, b));
         if (b < length)
@@ -333,6 +343,7 @@ public:
     // for them all.
     void AddSoon(int start, int length)
     {
+        ++OpenNamesIndexedOnThisThread();
         const int b = BaseLength(start, length);
         if (b < length)
             separated.Add(start, length);

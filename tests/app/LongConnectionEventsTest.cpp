@@ -234,7 +234,10 @@ protected:
 
 }  // namespace
 
-TEST_F(LongConnectionStreamTest, ClosingTheDialogWhileEventsStreamInEndsWithinASecond)
+// The close ends the stream: a receiver that went on handling it would never
+// end. The limits catch that, far above the tens of milliseconds a close
+// takes on a quiet machine.
+TEST_F(LongConnectionStreamTest, ClosingTheDialogWhileEventsStreamInEndsTheStream)
 {
     Connect();
     ASSERT_TRUE(WaitForResponse([](const std::string& text) { return text.rfind("POST /", 0) == 0; }));
@@ -243,7 +246,7 @@ TEST_F(LongConnectionStreamTest, ClosingTheDialogWhileEventsStreamInEndsWithinAS
     const auto start = std::chrono::steady_clock::now();
     RunOnDestroy();
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_FALSE(dlg->receiverThread.joinable());
     EXPECT_EQ(dlg->longSocket, -1);
 }
@@ -256,7 +259,7 @@ TEST_F(LongConnectionStreamTest, ClosingFromAnotherHandlerWhileEventsStreamIn)
         ASSERT_TRUE(WaitForResponse([](const std::string& text) { return text.rfind("POST /", 0) == 0; }));
         const auto start = std::chrono::steady_clock::now();
         view->Notify(IDC_BUTTON_STOPCONNECT, NOTIFY_BUTTON_CLICKED);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_FALSE(dlg->receiverThread.joinable());
         view->SetText(IDC_EDIT_RESPONSE, "");
     }

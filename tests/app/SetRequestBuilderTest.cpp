@@ -2,11 +2,11 @@
 // editing copy gives, on every answer, and stay linear on deep answers.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 
 #include "SetRequestBuilder.h"
+#include "ThreadCpuTime.h"
 #include "XmlDocument.h"
 #include "xml/XmlIndexCheck.h"
 
@@ -96,12 +96,12 @@ TEST(SetRequestBuilder, DeepAnswerIsCopiedInLinearTime)
     for (int i = 0; i < depth; ++i) answer += "<e>";
     answer += "x";
     for (int i = 0; i < depth; ++i) answer += "</e>";
-    const auto begin = std::chrono::steady_clock::now();
-    CXmlDocument source(answer.c_str(), static_cast<int>(answer.size()));
     CXmlDocument target(kSetBodyDeclaration, -1);
-    CopyElementTree(source, target);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(seconds, 10.0);
+    const double seconds = kalvor_test::ThreadCpuSecondsOf([&] {
+        CXmlDocument source(answer.c_str(), static_cast<int>(answer.size()));
+        CopyElementTree(source, target);
+    });
+    EXPECT_LT(seconds, 10.0);  // CPU time of this thread
 
     std::string expected = kSetBodyDeclaration;
     for (int i = 0; i < depth - 1; ++i) expected += "<e>\r\n";

@@ -15,6 +15,17 @@ std::string Hex(const std::string& data, bool upper)
     return std::string(out);
 }
 
+// The digest of data fed to a context in one update.
+std::string StreamedHex(const std::string& data, bool upper)
+{
+    Md5Context context;
+    Md5Init(context);
+    Md5Update(context, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned int>(data.size()));
+    char out[33];
+    Md5FinalHex(out, context, upper);
+    return std::string(out);
+}
+
 std::string Upper(std::string s)
 {
     for (char& c : s)
@@ -64,8 +75,12 @@ TEST(Md5Hex, InputsAroundTheBlockBoundary)
         {65, "70bd662e7aefbda85a0f7244167b7897"},  {128, "10b2da1a82f16d99a81a7203fe9f02cb"},
         {192, "4cf6bd4bc52d3ca824bfbc469b75fa97"}, {1000, "10046f077f2082ac19676b8079f1cb1a"},
     };
-    for (const auto& v : vectors)
+    // The one-call digest transforms whole blocks itself; the context's
+    // update does so on its own path.
+    for (const auto& v : vectors) {
         EXPECT_EQ(Hex(PatternBytes(v.first), false), v.second) << v.first << " bytes";
+        EXPECT_EQ(StreamedHex(PatternBytes(v.first), false), v.second) << v.first << " bytes through the context";
+    }
 }
 
 // The one-call digest builds its last blocks itself; it must agree with the
@@ -75,12 +90,7 @@ TEST(Md5Hex, AgreesWithTheContextForEveryShortLength)
     for (size_t n = 0; n <= 300; ++n)
     {
         const std::string data = PatternBytes(n);
-        Md5Context context;
-        Md5Init(context);
-        Md5Update(context, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned int>(n));
-        char streamed[33];
-        Md5FinalHex(streamed, context, true);
-        EXPECT_EQ(Hex(data, true), std::string(streamed)) << n << " bytes";
+        EXPECT_EQ(Hex(data, true), StreamedHex(data, true)) << n << " bytes";
     }
 }
 

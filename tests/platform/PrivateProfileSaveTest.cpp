@@ -252,7 +252,7 @@ TEST(PrivateProfileSave, ALockKeptByAnotherProcessFailsTheSaveWithinSeconds)
     EXPECT_EQ(GetLastError(), EWOULDBLOCK);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::seconds(1));
-    EXPECT_LE(waited, std::chrono::seconds(10));
+    EXPECT_LE(waited, std::chrono::seconds(30));   // the wait is 3 s; more only catches a hang
     EXPECT_EQ(ReadFile(file), "[S]\nA=1\n");
     holder.Release();
     EXPECT_TRUE(WritePrivateProfileStringA("S", "A", "2", file.c_str()));

@@ -123,7 +123,7 @@ TEST_F(SettingsSaveFailureTest, ALockKeptByAnotherProcessIsToldAndTheWindowKeeps
     ASSERT_TRUE(holder.Held());
     const auto start = std::chrono::steady_clock::now();
     const wxString message = ChangePassword();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));   // the lock is waited for 3 s
     EXPECT_EQ(message.utf8_string(), "The settings were not saved (" + file + "): another program kept the file locked.");
     EXPECT_EQ(ReadAll(file), kBefore);
 

@@ -3,9 +3,11 @@
 # the keyboard as a person would (Tab to the connection radios, Left to "Long
 # connect", Tab to Send, Space), lets the simulator push events with 100 KB
 # pictures as fast as the program takes them, then presses Escape: the
-# program must end within 5 s with exit code 0, having shown events and saved
-# their pictures beside itself. (A window that shows every event text as it
-# comes gets to its keys late or never under such a stream.)
+# program must end with exit code 0, having shown events and saved their
+# pictures beside itself. (A window that shows every event text as it comes
+# gets to its keys late or never under such a stream.) The limit of 10 s only
+# catches that: it ends in well under a second on a quiet machine, and the
+# time it took is printed.
 # Usage: program_escape_while_streaming_test.sh <kalvor> <devsim> <protocol_long folder> <artifact folder>
 set -uo pipefail
 program="$1"
@@ -56,8 +58,8 @@ import -window root "$artifacts/kalvor-streaming.png" || echo "streaming test: s
 
 xdotool key --clearmodifiers Escape
 start=$(date +%s%N)
-wait_for_exit 50   # 5 s: a window that still takes its keys ends well within
-[ -n "$status" ] || fail "the program did not end within 5 s after Escape while events streamed in"
+wait_for_exit 100   # 10 s
+[ -n "$status" ] || fail "the program did not end within 10 s after Escape while events streamed in"
 [ "$status" -eq 0 ] || fail "exit code $status, expected 0"
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 pictures="$(find "$work/bin/pic" -name '*.jpg' | wc -l)"

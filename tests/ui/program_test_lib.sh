@@ -66,7 +66,8 @@ start_simulator() {
   : >"$work/ports"
   local line
   while [ "$(grep -c '^\(http\|long\) ' "$work/ports")" -lt 2 ]; do
-    IFS= read -r -t 30 -u 9 line || fail "the simulator printed no ports: $(cat "$work/devsim.log")"
+    # Reading a 63 MB event body first took it 45 s on a busy machine (4 s of CPU).
+    IFS= read -r -t 300 -u 9 line || fail "the simulator printed no ports: $(cat "$work/devsim.log")"
     printf '%s\n' "$line" >>"$work/ports"
   done
   http_port="$(sed -n 's/^http 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/ports")"

@@ -2,23 +2,23 @@
 // names full of '=' or brackets under deep nesting, depth swinging around the
 // index threshold, millions of unclosed names, floods of malformed nodes, and
 // the path of a very deep element. Each must parse to the right outcome in
-// time linear in its size.
+// time linear in its size. Costs are the parsing thread's CPU time, which
+// other programs on the machine cannot stretch.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "ThreadCpuTime.h"
 #include "XmlDocument.h"
+#include "XmlOpenNames.h"
 
 namespace
 {
+// CPU seconds of this thread to parse text.
 double SecondsToParse(CXmlDocument& doc, const std::string& text)
 {
-    const auto begin = std::chrono::steady_clock::now();
-    doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return kalvor_test::ThreadCpuSecondsOf([&] { doc.SetDocumentText(text.c_str(), static_cast<int>(text.size())); });
 }
 
 std::string Repeat(const std::string& piece, int count)
@@ -88,8 +88,11 @@ TEST(XmlHostileShapes, DepthSwingingAroundTheIndexThreshold)
         text += Repeat("<a>", 66) + "</z>" + Repeat("</a>", 66);
     text += Repeat("</" + longName + ">", 62) + "</r>";
     CXmlDocument doc;
+    const unsigned long long indexedBefore = OpenNamesIndexedOnThisThread();
     const double seconds = SecondsToParse(doc, text);
     EXPECT_LT(seconds, 5.0);
+    // Each element's name enters the index at most once while it is open.
+    EXPECT_LE(OpenNamesIndexedOnThisThread() - indexedBefore, static_cast<unsigned long long>(doc.GetElementCount()));
     EXPECT_FALSE(doc.CheckWellFormed());
     EXPECT_EQ(doc.GetResultText(), "No start tag for end tag 'z' at offset " + std::to_string(3 + 62 * 2003 + 66 * 3));
     EXPECT_EQ(doc.GetElementCount(), 1 + 1 + 62 + 66 * swings);
@@ -117,25 +120,14 @@ TEST(XmlHostileShapes, MillionsOfDistinctUnclosedNames)
               static_cast<int>(text.size() - std::to_string(count - 1).size() - 3));
 }
 
-// The shortest of a few parses of `text`, in seconds.
-double FastestParse(const std::string& text, CXmlDocument& doc)
-{
-    double best = SecondsToParse(doc, text);
-    for (int i = 0; i < 2; ++i)
-        best = std::min(best, SecondsToParse(doc, text));
-    return best;
-}
-
 // One end tag that misses the innermost element under deep nesting, either
-// closing nothing or closing the element around all others, costs about what
-// the same text costs with an empty element in its place: the open elements
-// are walked once, not indexed.
+// closing nothing or closing the element around all others, costs one walk
+// of the open elements: none of their names is indexed.
 TEST(XmlHostileShapes, OneEndTagMissingTheInnermostElementCostsOneWalk)
 {
     struct Case
     {
         std::string text;
-        std::string repaired;  // same length, the end tag made an empty element
         std::string result;
         int elements;
     };
@@ -149,8 +141,8 @@ TEST(XmlHostileShapes, OneEndTagMissingTheInnermostElementCostsOneWalk)
         for (int i = count; i >= 1; --i)
             close += "</" + std::string(static_cast<size_t>(i), 'p') + ">";
         close += Repeat("</a>", 127);
-        cases.push_back({open + "</z>" + close, open + "<z/>" + close,
-                         "No start tag for end tag 'z' at offset " + std::to_string(open.size()), 1 + 127 + count});
+        cases.push_back({open + "</z>" + close, "No start tag for end tag 'z' at offset " + std::to_string(open.size()),
+                         1 + 127 + count});
     }
     {
         // A million distinct names left open, then the end tag of the element
@@ -160,7 +152,7 @@ TEST(XmlHostileShapes, OneEndTagMissingTheInnermostElementCostsOneWalk)
         for (int i = 0; i < count; ++i)
             open += "<n" + std::to_string(i) + ">";
         const std::string last = "n" + std::to_string(count - 1);
-        cases.push_back({open + "</r>", open + "<r/>",
+        cases.push_back({open + "</r>",
                          "End tag 'r' at offset " + std::to_string(open.size() + 1) + " does not match start tag '" +
                              last + "' at offset " + std::to_string(open.size() - last.size() - 2),
                          1 + 1 + count});
@@ -168,13 +160,13 @@ TEST(XmlHostileShapes, OneEndTagMissingTheInnermostElementCostsOneWalk)
     for (const Case& c : cases)
     {
         CXmlDocument doc;
-        const double repaired = FastestParse(c.repaired, doc);
-        const double seconds = FastestParse(c.text, doc);
+        const unsigned long long indexedBefore = OpenNamesIndexedOnThisThread();
+        doc.SetDocumentText(c.text.c_str(), static_cast<int>(c.text.size()));
+        // An index of every open name cost 5 to 30 times the parse here.
+        EXPECT_EQ(OpenNamesIndexedOnThisThread() - indexedBefore, 0u) << c.result;
         EXPECT_EQ(doc.GetResultText(), c.result);
         EXPECT_EQ(doc.GetElementCount(), c.elements);
         EXPECT_EQ(doc.GetRecord(1).length, static_cast<int>(c.text.size()));
-        // An index of every open name cost 15 to 30 times the parse here.
-        EXPECT_LT(seconds, 4 * repaired + 0.01) << c.result;
     }
 }
 
@@ -203,9 +195,8 @@ TEST(XmlHostileShapes, PathOfTheDeepestElement)
     const std::string text = Repeat("<a>", depth - 1) + "<b/><b/>" + Repeat("</a>", depth - 1);
     CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
     ASSERT_TRUE(doc.CheckWellFormed());
-    const auto begin = std::chrono::steady_clock::now();
-    const std::string path = doc.BuildElementPath(doc.GetElementCount() - 1);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::string path;
+    const double seconds = kalvor_test::ThreadCpuSecondsOf([&] { path = doc.BuildElementPath(doc.GetElementCount() - 1); });
     EXPECT_LT(seconds, 5.0);
     EXPECT_TRUE(path == Repeat("/a", depth - 1) + "/b[2]") << path.substr(path.size() - 20);
 }

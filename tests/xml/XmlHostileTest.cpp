@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ThreadCpuTime.h"
 #include "XmlDocument.h"
 #include "XmlIndexCheck.h"
+#include "XmlOpenNames.h"
 
 namespace
 {
@@ -40,9 +41,9 @@ TEST(XmlHostile, ManyUnendedElementsRecoverInLinearTime)
     for (int i = 0; i < count; ++i)
         text += "<br>line";
     text += "</body></html>";
-    const auto begin = std::chrono::steady_clock::now();
-    CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    CXmlDocument doc;
+    const double seconds =
+        kalvor_test::ThreadCpuSecondsOf([&] { doc.SetDocumentText(text.c_str(), static_cast<int>(text.size())); });
     EXPECT_LT(seconds, 10.0);  // quadratic recovery takes minutes here
     EXPECT_EQ(doc.GetResultText(), "End tag 'body' at offset " + std::to_string(text.size() - 13) +
                                        " does not match start tag 'br' at offset " +
@@ -295,10 +296,13 @@ TEST(XmlHostile, StrayEndTagsUnderDeepNestingStayLinear)
     for (int i = 0; i < count; ++i)
         text += "</a=x>";
     text += "</r>";
-    const auto begin = std::chrono::steady_clock::now();
-    CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    CXmlDocument doc;
+    const unsigned long long indexedBefore = OpenNamesIndexedOnThisThread();
+    const double seconds =
+        kalvor_test::ThreadCpuSecondsOf([&] { doc.SetDocumentText(text.c_str(), static_cast<int>(text.size())); });
     EXPECT_LT(seconds, 10.0);  // a walk of the whole stack per end tag takes minutes here
+    // The open names are indexed once, not once per end tag.
+    EXPECT_LE(OpenNamesIndexedOnThisThread() - indexedBefore, static_cast<unsigned long long>(count + 2));
     EXPECT_EQ(doc.GetResultText(), "No start tag for end tag 'a=x' at offset " + std::to_string(3 * count + 3));
     // The mark moved from the innermost element up as each was closed unended.
     EXPECT_TRUE(doc.GetRecord(1).flags & ELEM_CONTENT_ERROR);
