@@ -470,6 +470,7 @@ private:
     int ScannedElementNameSpan(int pos, int& length) const;
     std::string ElementNameAt(int pos) const;
     bool NameEndsTag(const ElemRecord& r) const;
+    static int CdataOnlyBody(const char* content, int contentLength);
     std::string MixedContentData(int contentStart, int contentLength) const;
 
     // editing (XmlEdit.cpp)

@@ -133,7 +133,14 @@ std::string CXmlDocument::GetElementData(int pos) const
     if (contentLength <= 0 || contentStart < 0 || contentStart + contentLength > static_cast<int>(docText.size()))
         return std::string();
     const char* content = docText.data() + contentStart;
-    if (contentLength <= 32)
+    if (content[0] == '<')
+    {
+        // A CDATA section alone, as devices write strings, is its data.
+        const int body = CdataOnlyBody(content, contentLength);
+        if (body >= 0)
+            return std::string(content + 9, static_cast<size_t>(body));
+    }
+    else if (contentLength <= 32)
     {
         // Short plain text (neither markup nor references), as most data
         // is, is copied as it stands.
@@ -151,6 +158,27 @@ std::string CXmlDocument::GetElementData(int pos) const
     if (std::memchr(content, '<', static_cast<size_t>(contentLength)) == nullptr)
         return DecodeEntities(content, contentLength);
     return MixedContentData(contentStart, contentLength);
+}
+
+// The length of X where the content is exactly "<![CDATA[" X "]]>" as the
+// scanner reads it: the first "]]>" (from the ninth byte on, before any
+// NUL) ends it at the content's end. -1 otherwise.
+int CXmlDocument::CdataOnlyBody(const char* content, int contentLength)
+{
+    if (contentLength < 12 || std::memcmp(content, "<![CDATA[", 9) != 0 || content[contentLength - 1] != '>' ||
+        content[contentLength - 2] != ']' || content[contentLength - 3] != ']')
+        return -1;
+    // The content's last byte is a '>': the search stops there at the latest.
+    for (int p = 9;; ++p)
+    {
+        p = FindTagByte(kTagBytes.cdataStop, content, p);
+        if (content[p] == '\0')
+            return -1;
+        if (p == contentLength - 1)
+            return contentLength - 12;
+        if (p >= 11 && content[p - 1] == ']' && content[p - 2] == ']')
+            return -1;
+    }
 }
 
 // Mixed content: the text nodes decoded, the CDATA sections as they are.
