@@ -661,28 +661,30 @@ const NamedEntity kEntities[] = {
     {"lt;", 3, '<'}, {"amp;", 4, '&'}, {"gt;", 3, '>'}, {"apos;", 5, '\''}, {"quot;", 5, '"'},
 };
 
-void AppendUtf8(std::string& out, unsigned long cp)
+// Writes the UTF-8 form of a Unicode scalar value; returns the byte after it.
+char* WriteUtf8(char* to, unsigned long cp)
 {
     if (cp < 0x80)
-        out += static_cast<char>(cp);
+        *to++ = static_cast<char>(cp);
     else if (cp < 0x800)
     {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *to++ = static_cast<char>(0xC0 | (cp >> 6));
+        *to++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
     else if (cp < 0x10000)
     {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *to++ = static_cast<char>(0xE0 | (cp >> 12));
+        *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
     else
     {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *to++ = static_cast<char>(0xF0 | (cp >> 18));
+        *to++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return to;
 }
 
 int DigitValue(char c, int base)
@@ -730,52 +732,58 @@ int ParseCharReference(const char* text, int i, int length, unsigned long* value
     return p - i + 1;
 }
 
-// DecodeEntities for a text that holds an '&'.
+// The named reference at text[a] ('&'), as its character, with `taken`
+// set to the characters it takes; 0 when there is none.
+char NamedReference(const char* text, int a, int length, int& taken)
+{
+    for (const NamedEntity& e : kEntities)
+        if (text[a + 1] == e.name[0] && a + 1 + e.length <= length &&
+            std::memcmp(text + a + 1, e.name, static_cast<size_t>(e.length)) == 0)
+        {
+            taken = 1 + e.length;
+            return e.character;
+        }
+    return 0;
+}
+
+// DecodeEntities for a text that holds an '&'. Every reference is longer
+// than what it decodes to, so the text's length is room enough: the bytes
+// are written in place and the string cut to their length once.
 std::string DecodeReferences(const char* text, int length)
 {
-    std::string out;
-    out.reserve(static_cast<size_t>(length));
+    std::string out(static_cast<size_t>(length), '\0');
+    char* to = &out[0];
     int i = 0;
     while (i < length)
     {
         const void* amp = std::memchr(text + i, '&', static_cast<size_t>(length - i));
-        if (amp == nullptr)
-        {
-            out.append(text + i, static_cast<size_t>(length - i));
-            break;
-        }
-        const int a = static_cast<int>(static_cast<const char*>(amp) - text);
-        out.append(text + i, static_cast<size_t>(a - i));
+        const int a = amp != nullptr ? static_cast<int>(static_cast<const char*>(amp) - text) : length;
+        std::memcpy(to, text + i, static_cast<size_t>(a - i));
+        to += a - i;
         i = a;
-        if (a + 1 < length && text[a + 1] == '#')
+        if (i == length)
+            break;
+        int taken = 0;
+        if (i + 1 < length && text[i + 1] == '#')
         {
             unsigned long value = 0;
-            if (const int taken = ParseCharReference(text, a, length, &value))
+            if ((taken = ParseCharReference(text, i, length, &value)) != 0)
             {
-                AppendUtf8(out, value);
-                i = a + taken;
+                to = WriteUtf8(to, value);
+                i += taken;
                 continue;
             }
         }
-        else
+        else if (const char named = NamedReference(text, i, length, taken))
         {
-            bool replaced = false;
-            for (const NamedEntity& e : kEntities)
-            {
-                if (a + 1 + e.length <= length && std::memcmp(text + a + 1, e.name, static_cast<size_t>(e.length)) == 0)
-                {
-                    out += e.character;
-                    i = a + 1 + e.length;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced)
-                continue;
+            *to++ = named;
+            i += taken;
+            continue;
         }
-        out += '&';
-        i = a + 1;
+        *to++ = '&';
+        ++i;
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }
 }  // namespace
