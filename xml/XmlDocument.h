@@ -544,10 +544,17 @@ private:
             int nameEnd;     // last character
             int valueStart;  // the value as LocateAttribute gives it (the name when it has none)
             int valueEnd;
+            bool plain;      // the value holds no reference: it reads as it stands
         };
         int from = -1;     // where the scan started (just after "<" or "<?")
-        std::string seen;  // the text from `from` through the byte that ended the scan
+        // The text from `from` through the byte that ended the scan: the
+        // first `seenLength` bytes of `seen` (which only grows, so that
+        // keeping a tag costs a copy and no allocation).
+        std::string seen;
+        int seenLength = 0;
         std::vector<Attribute> attributes;
+
+        void KeepSeen(const char* text, int length);
     };
     const TagAttributes& AttributesOfTagAt(int from) const;
     const TagAttributes& ReadAttributesOfTagAt(int from) const;

@@ -243,6 +243,20 @@ inline bool SameBytes(const char* a, const char* b, size_t n)
     return true;
 }
 
+// Copies n bytes as SameBytes compares them.
+inline void CopyBytes(char* to, const char* from, size_t n)
+{
+    if (n >= 8)
+    {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            std::memcpy(to + i, from + i, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+        return;
+    }
+    for (; n > 0; --n)
+        *to++ = *from++;
+}
+
 inline bool ReadTagToken(const char* t, int length, int& next, bool valueNext, TagToken& token)
 {
     if (next >= length)
@@ -271,6 +285,14 @@ inline bool ReadTagToken(const char* t, int length, int& next, bool valueNext, T
 }
 }  // namespace
 
+void CXmlDocument::TagAttributes::KeepSeen(const char* text, int length)
+{
+    if (seen.size() < static_cast<size_t>(length))
+        seen.resize(static_cast<size_t>(length));
+    CopyBytes(&seen[0], text, static_cast<size_t>(length));
+    seenLength = length;
+}
+
 // Reads every attribute of the tag from `from` on, by the rules of
 // LocateAttribute: the names counted after the tag's own name, each with the
 // value that follows it after an '=' (itself when none does). Reading them one
@@ -279,8 +301,8 @@ inline const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int fr
 {
     const TagAttributes& tag = lastTag;
     if (tag.from == from &&
-        static_cast<long long>(from) + static_cast<long long>(tag.seen.size()) <= static_cast<long long>(docText.size()) + 1 &&
-        SameBytes(docText.c_str() + from, tag.seen.data(), tag.seen.size()))
+        static_cast<long long>(from) + tag.seenLength <= static_cast<long long>(docText.size()) + 1 &&
+        SameBytes(docText.c_str() + from, tag.seen.data(), static_cast<size_t>(tag.seenLength)))
         return tag;
     return ReadAttributesOfTagAt(from);
 }
@@ -320,7 +342,7 @@ bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, Tag
             // not kept.
             if (!tag.attributes.empty())
             {
-                tag.seen.assign(t + from, static_cast<size_t>(p - from + 1));
+                tag.KeepSeen(t + from, p - from + 1);
                 tag.from = from;
             }
             return true;
@@ -333,10 +355,14 @@ bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, Tag
         const char quote = t[end + 1];
         if (quote != '"' && quote != '\'')
             break;
-        const int close = FindTagByte(quote == '"' ? kTagBytes.doubleQuoted : kTagBytes.singleQuoted, t, end + 2);
+        // The closing quote, noting on the way whether a reference comes first.
+        int close = FindTagByte(quote == '"' ? kTagBytes.doubleQuotedOrRef : kTagBytes.singleQuotedOrRef, t, end + 2);
+        const bool plain = t[close] != '&';
+        if (!plain)
+            close = FindTagByte(quote == '"' ? kTagBytes.doubleQuoted : kTagBytes.singleQuoted, t, close + 1);
         if (t[close] != quote)
             break;
-        tag.attributes.push_back(TagAttributes::Attribute{p, end - 1, end + 2, close - 1});
+        tag.attributes.push_back(TagAttributes::Attribute{p, end - 1, end + 2, close - 1, plain});
         next = close + 1;
     }
     tag.attributes.clear();
@@ -393,7 +419,7 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
         else
         {
             named = static_cast<int>(tag.attributes.size());
-            tag.attributes.push_back(TagAttributes::Attribute{token.start, token.end, token.start, token.end});
+            tag.attributes.push_back(TagAttributes::Attribute{token.start, token.end, token.start, token.end, false});
         }
         // An '=' right behind the name, as most attributes are written, is
         // taken here, as the '=' token above would take it.
@@ -408,7 +434,7 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
     // A tag without attributes costs little to read again: it is not kept.
     if (!tag.attributes.empty())
     {
-        tag.seen.assign(t + from, static_cast<size_t>(stop - from + 1));
+        tag.KeepSeen(t + from, stop - from + 1);
         tag.from = from;
     }
 }
@@ -447,6 +473,8 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
         {
             const char* value = t + a.valueStart;
             const int length = a.valueEnd - a.valueStart + 1;
+            if (a.plain)
+                return std::string(value, static_cast<size_t>(length));
             // Most values are short and hold no reference: copied as they stand.
             if (length <= 32)
             {
