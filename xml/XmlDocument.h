@@ -533,9 +533,9 @@ private:
 
     // The attributes of the tag whose attributes were read last, so that
     // reading them one by one, by number and by name, scans the tag once.
-    // It keeps the bytes it was read from and serves only where the text
-    // still holds the same bytes at the same offset, so no change of the
-    // text can make it answer wrongly (see XmlRead.cpp).
+    // It serves only while the text is the one it was read from: every
+    // change of the text takes a new stamp (see TextChanged), so no change
+    // can make it answer wrongly.
     struct TagAttributes
     {
         struct Attribute
@@ -546,19 +546,17 @@ private:
             int valueEnd;
             bool plain;      // the value holds no reference: it reads as it stands
         };
-        int from = -1;     // where the scan started (just after "<" or "<?")
-        // The text from `from` through the byte that ended the scan: the
-        // first `seenLength` bytes of `seen` (which only grows, so that
-        // keeping a tag costs a copy and no allocation).
-        std::string seen;
-        int seenLength = 0;
+        int from = -1;           // where the scan started (just after "<" or "<?")
+        uint64_t textStamp = 0;  // the stamp of the text it was read from
         std::vector<Attribute> attributes;
-
-        void KeepSeen(const char* text, int length);
     };
     const TagAttributes& AttributesOfTagAt(int from) const;
     const TagAttributes& ReadAttributesOfTagAt(int from) const;
     static bool ReadPlainAttributes(const char* text, int from, int nameEnd, TagAttributes& tag);
     static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
     mutable TagAttributes lastTag;
+    // Stamp of the text as it is now: unique in the process, taken anew at
+    // every change of the text (before it is made).
+    uint64_t textStamp = 0;
+    void TextChanged();
 };

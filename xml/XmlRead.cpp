@@ -4,6 +4,7 @@
 #include "XmlDocument.h"
 #include "XmlText.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -219,44 +220,6 @@ struct TagToken
     bool single;
 };
 
-// Whether the n bytes at a and b are the same (tags are short: eight bytes
-// a step, the last word overlapping the one before, no call).
-inline uint64_t Word(const char* p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-
-inline bool SameBytes(const char* a, const char* b, size_t n)
-{
-    if (n >= 8)
-    {
-        for (size_t i = 0; i + 8 < n; i += 8)
-            if (Word(a + i) != Word(b + i))
-                return false;
-        return Word(a + n - 8) == Word(b + n - 8);
-    }
-    for (; n > 0; ++a, ++b, --n)
-        if (*a != *b)
-            return false;
-    return true;
-}
-
-// Copies n bytes as SameBytes compares them.
-inline void CopyBytes(char* to, const char* from, size_t n)
-{
-    if (n >= 8)
-    {
-        for (size_t i = 0; i + 8 < n; i += 8)
-            std::memcpy(to + i, from + i, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-        return;
-    }
-    for (; n > 0; --n)
-        *to++ = *from++;
-}
-
 inline bool ReadTagToken(const char* t, int length, int& next, bool valueNext, TagToken& token)
 {
     if (next >= length)
@@ -285,12 +248,10 @@ inline bool ReadTagToken(const char* t, int length, int& next, bool valueNext, T
 }
 }  // namespace
 
-void CXmlDocument::TagAttributes::KeepSeen(const char* text, int length)
+void CXmlDocument::TextChanged()
 {
-    if (seen.size() < static_cast<size_t>(length))
-        seen.resize(static_cast<size_t>(length));
-    CopyBytes(&seen[0], text, static_cast<size_t>(length));
-    seenLength = length;
+    static std::atomic<uint64_t> lastStamp{0};
+    textStamp = ++lastStamp;
 }
 
 // Reads every attribute of the tag from `from` on, by the rules of
@@ -300,9 +261,7 @@ void CXmlDocument::TagAttributes::KeepSeen(const char* text, int length)
 inline const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int from) const
 {
     const TagAttributes& tag = lastTag;
-    if (tag.from == from &&
-        static_cast<long long>(from) + tag.seenLength <= static_cast<long long>(docText.size()) + 1 &&
-        SameBytes(docText.c_str() + from, tag.seen.data(), static_cast<size_t>(tag.seenLength)))
+    if (tag.from == from && tag.textStamp == textStamp)
         return tag;
     return ReadAttributesOfTagAt(from);
 }
@@ -313,6 +272,7 @@ const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from)
     const int length = static_cast<int>(docText.size());
     TagAttributes& tag = lastTag;
     tag.from = -1;
+    tag.textStamp = textStamp;
     tag.attributes.clear();
     // Most tags hold a name only: one of ">/?" right behind it ends them.
     if (from >= length)
@@ -342,7 +302,6 @@ bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, Tag
             // not kept.
             if (!tag.attributes.empty())
             {
-                tag.KeepSeen(t + from, p - from + 1);
                 tag.from = from;
             }
             return true;
@@ -374,7 +333,6 @@ bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, Tag
 void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAttributes& tag)
 {
     int next = from;
-    int stop;             // the byte that ended the scan
     int named = -1;       // the attribute whose name was the token just read
     int valueFor = -1;    // the attribute whose value the next token is
     bool valueNext = false;
@@ -383,18 +341,12 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
     {
         TagToken token;
         if (!ReadTagToken(t, length, next, valueNext, token))
-        {
-            stop = next;
             break;
-        }
         if (token.single)
         {
             // '=' marks a value; '>', '/' or '?' ends the tag.
             if (t[token.start] != '=')
-            {
-                stop = token.start;
                 break;
-            }
             valueFor = named;
             named = -1;
             valueNext = true;
@@ -434,7 +386,6 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
     // A tag without attributes costs little to read again: it is not kept.
     if (!tag.attributes.empty())
     {
-        tag.KeepSeen(t + from, stop - from + 1);
         tag.from = from;
     }
 }
