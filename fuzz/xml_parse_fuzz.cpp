@@ -1,7 +1,9 @@
 // libFuzzer target: any bytes (up to 256 KB) are parsed as a document, whose
 // records must stay inside the text; then every element is visited and read
-// (name, data, attributes), and the nodes are walked once. Nothing is edited,
-// so that many inputs run per second and large, deep ones get their turn.
+// (name, data, attributes), and the nodes are walked once; small inputs are
+// read once more against the plain reference reader, whose answers every
+// reading call must give. Nothing is edited, so that many inputs run per
+// second and large, deep ones get their turn.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "XmlDocument.h"
 #include "XmlRecordChecks.h"
+#include "../tests/xml/XmlReadReference.h"
 
 namespace
 {
@@ -78,6 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WalkElements(doc, budget);
 
     WalkNodes(doc, 20000, [](CXmlDocument&) {});
+
+    // The reference reads plainly, so only small inputs can afford it.
+    if (size <= 512)
+        Check(xml_reference::CompareReadings(doc, [](const std::string&) {}));
 
     // One input in four also takes the case-folded path.
     if (size == 0 || data[0] % 4 != 0)

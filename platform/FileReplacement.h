@@ -9,13 +9,15 @@
 //  - A file its owner may not write (or the saving user may not) is refused.
 //  - Owner and group are kept, the mode is kept within a limit and never
 //    widened; a new file gets a mode of the caller's choice under the umask.
-//  - A symbolic link is followed only to a file of the saving user; a link to
-//    someone else's file, or to nothing, fails the save and stays as it is.
+//  - A symbolic link is followed only when it and the file it leads to (through
+//    every link of a chain) belong to the saving user; any other link, or a
+//    link to nothing, fails the save and stays as it is.
 //  - Content marked secret is written only into a file of the saving user.
 //  - Devices and FIFOs can be written where they are: nothing can be renamed
 //    over them.
 //  - Temporary names are ".kalvor-<pid>-<random>.tmp"; those of processes
-//    that no longer run are removed by the next save into the same folder.
+//    that no longer run are removed by the next save into the same folder,
+//    and no file of any other name.
 //
 // Everything is inline so that every library (and the fuzz targets, which
 // compile the XML document on its own) can use it without linking more.
@@ -24,10 +26,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -85,22 +89,15 @@ inline int WriteAll(int fd, const std::string& content)
 
 const char kTempPrefix[] = ".kalvor-";
 const char kTempSuffix[] = ".tmp";
+const size_t kTempLetters = 6;
 
 inline std::string NewTempName()
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static thread_local std::mt19937 random(std::random_device{}());
     std::string name = kTempPrefix + std::to_string(::getpid()) + "-";
-    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    for (size_t i = 0; i < kTempLetters; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
     return name + kTempSuffix;
-}
-
-inline bool AllDigits(const std::string& s, size_t from, size_t to)
-{
-    if (from >= to) return false;
-    for (size_t i = from; i < to; ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
 }
 
 inline bool EndsWith(const std::string& s, const std::string& tail)
@@ -108,40 +105,44 @@ inline bool EndsWith(const std::string& s, const std::string& tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The process that made a temporary name, or 0 when the entry is none of
-// ours. Earlier versions named them "<name>.kalvor-save-XXXXXX" (settings,
-// no process: -1) and ".<name>.<pid>.<n>.<n>.<time>.tmp" (documents).
-inline long TempOwnerProcess(const std::string& entry, const std::string& name)
+inline bool IsTempLetter(char c)
 {
-    const std::string prefix = kTempPrefix;
-    if (entry.compare(0, prefix.size(), prefix) == 0 && EndsWith(entry, kTempSuffix)) {
-        const size_t dash = entry.find('-', prefix.size());
-        const size_t end = entry.size() - (sizeof kTempSuffix - 1);
-        if (dash != std::string::npos && AllDigits(entry, prefix.size(), dash) && end == dash + 7)
-            return std::atol(entry.c_str() + prefix.size());
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// The process that made a temporary name of exactly the form NewTempName
+// gives, or 0 for any other name: a file the user named, even one that looks
+// much like ours, is never taken for a leftover.
+inline pid_t TempOwnerProcess(const std::string& entry)
+{
+    const size_t prefix = sizeof kTempPrefix - 1;
+    const size_t letters = entry.size() - (sizeof kTempSuffix - 1) - kTempLetters;
+    if (entry.size() < prefix + 2 + kTempLetters + (sizeof kTempSuffix - 1) ||
+        entry.compare(0, prefix, kTempPrefix) != 0 || !EndsWith(entry, kTempSuffix) || entry[letters - 1] != '-')
         return 0;
+    for (size_t i = letters; i < letters + kTempLetters; ++i)
+        if (!IsTempLetter(entry[i])) return 0;
+    // A process id as getpid gives it: decimal, no leading zero, fits pid_t.
+    const size_t digits = letters - 1 - prefix;
+    if (digits > 10 || entry[prefix] == '0') return 0;
+    long long pid = 0;
+    for (size_t i = prefix; i < letters - 1; ++i) {
+        if (entry[i] < '0' || entry[i] > '9') return 0;
+        pid = pid * 10 + (entry[i] - '0');
     }
-    const std::string oldSettings = name + ".kalvor-save-";
-    if (entry.size() == oldSettings.size() + 6 && entry.compare(0, oldSettings.size(), oldSettings) == 0) return -1;
-    const std::string oldDocument = "." + name + ".";
-    if (entry.compare(0, oldDocument.size(), oldDocument) == 0 && EndsWith(entry, kTempSuffix)) {
-        const size_t dot = entry.find('.', oldDocument.size());
-        if (dot != std::string::npos && AllDigits(entry, oldDocument.size(), dot))
-            return std::atol(entry.c_str() + oldDocument.size());
-    }
-    return 0;
+    return pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
 }
 
 // Removes the temporary files that saves killed at the wrong moment left in
 // the folder: ours (same user, regular files) of processes that have ended.
-inline void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
+inline void RemoveStaleTemporaries(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;   // a folder that may not be read keeps them
     while (const dirent* entry = ::readdir(dir)) {
-        const long pid = TempOwnerProcess(entry->d_name, name);
+        const pid_t pid = TempOwnerProcess(entry->d_name);
         if (pid == 0 || pid == ::getpid()) continue;
-        if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
         struct stat st;
         if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
             st.st_uid == ::geteuid())
@@ -192,14 +193,41 @@ inline int NameNewFile(int fd, int folder, std::string& tempName)
     return EEXIST;
 }
 
-// Writes where the file is, for what cannot be replaced.
-inline int WriteInPlace(int folder, const std::string& name, const std::string& content, int extraFlags)
+// Writes a device or FIFO where it is: nothing can be renamed over it.
+inline int WriteSpecialFile(int folder, const std::string& name, const std::string& content)
 {
-    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC | extraFlags);
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
     int error = WriteAll(fd, content);
     if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
         error = errno;   // devices and FIFOs that cannot sync are not at fault
+    return CloseKeepingError(fd, error);
+}
+
+// Room on disk and under the size limit for size bytes of the open file,
+// taken before any of its bytes is overwritten; the file's size and content
+// stay as they are. File systems that cannot reserve room go without.
+inline int ReserveSize(int fd, size_t size)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+        return EFBIG;
+    if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
+    return errno == EOPNOTSUPP ? 0 : errno;
+}
+
+// Overwrites a regular file where it is, for a file that may be written in a
+// folder that may not: the one save that is not all-or-nothing. With the room
+// reserved first, a full disk or the size limit fails it with the old content
+// whole; a crash during the write can still leave a mix of old and new.
+inline int OverwriteInPlace(int folder, const std::string& name, const std::string& content)
+{
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = ReserveSize(fd, content.size());
+    if (error == 0) error = WriteAll(fd, content);
+    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
     return CloseKeepingError(fd, error);
 }
 
@@ -217,14 +245,14 @@ inline int TakeOverOwnerAndMode(int fd, const struct stat& old, mode_t limit)
 inline int ReplaceRegularFile(int folder, const std::string& folderPath, const std::string& name,
                               const std::string& content, const struct stat* old, const FileReplacementRules& rules)
 {
-    RemoveStaleTemporaries(folderPath, name);
+    RemoveStaleTemporaries(folderPath);
     std::string temp;
     // An existing file's new content is private until it has the old mode.
     const int fd = CreateNewFile(folder, old ? 0600 : rules.newFileMode, temp);
     if (fd < 0) {
         const int error = errno;
         if (old && rules.writeInPlaceWhenFolderIsClosed && (error == EACCES || error == EPERM || error == EROFS))
-            return WriteInPlace(folder, name, content, O_TRUNC);
+            return OverwriteInPlace(folder, name, content);
         return error;
     }
     int error = WriteAll(fd, content);
@@ -248,25 +276,40 @@ inline int ReplaceRegularFile(int folder, const std::string& folderPath, const s
 
 }  // namespace file_replacement
 
-// Where a save to path writes: path itself, or the file that the symbolic
-// link at path names when that file is the saving user's. Returns 0, or
-// ENOENT for a link to nothing, EPERM for a link to someone else's file, or
-// the error of the lookup.
+// Where a save to path writes: path itself, or the file at the end of the
+// chain of symbolic links at path. The links are read here, where the
+// kernel's rule against links planted in shared folders never takes part, so
+// a link is followed only when it belongs to the saving user, as does the
+// file the chain ends at. Returns 0, or EPERM for a link or linked file of
+// someone else, ENOENT for a link to nothing, ELOOP for too long a chain, or
+// the error of the lookup; a link that is not followed stays as it is.
 inline int ResolveSaveTarget(const std::string& path, std::string& target)
 {
-    struct stat st;
-    const bool found = ::lstat(path.c_str(), &st) == 0;
-    if (!found && errno != ENOENT) return errno;
-    if (!found || !S_ISLNK(st.st_mode)) {
-        target = path;
-        return 0;
+    const uid_t user = ::geteuid();
+    std::string current = path;
+    for (int links = 0;; ++links) {
+        struct stat st;
+        const bool found = ::lstat(current.c_str(), &st) == 0;
+        if (!found && (errno != ENOENT || links > 0)) return errno;
+        if (!found || !S_ISLNK(st.st_mode)) {
+            if (links > 0 && st.st_uid != user) return EPERM;
+            target = current;
+            return 0;
+        }
+        if (st.st_uid != user) return EPERM;
+        if (links == 40) return ELOOP;   // as many as the kernel follows
+        std::string next(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), &next[0], next.size());
+        if (length < 0) return errno;
+        if (static_cast<size_t>(length) >= next.size()) return ENAMETOOLONG;
+        next.resize(static_cast<size_t>(length));
+        if (next.empty()) return ENOENT;
+        if (next[0] != '/') {
+            const std::string folder = file_replacement::FolderOf(current);
+            next = (folder == "/" ? "" : folder) + "/" + next;
+        }
+        current = next;
     }
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return errno;
-    target = real;
-    std::free(real);
-    if (::lstat(target.c_str(), &st) != 0) return errno;
-    return st.st_uid == ::geteuid() ? 0 : EPERM;
 }
 
 // Replaces the content of the file at path by content (creating it when
@@ -297,7 +340,7 @@ inline int ReplaceFileContent(const std::string& path, const std::string& conten
     } else if (rules.secret && st.st_uid != ::geteuid()) {
         error = EPERM;
     } else if (!S_ISREG(st.st_mode)) {
-        error = rules.writeSpecialFilesInPlace ? WriteInPlace(folder, name, content, 0) : EINVAL;
+        error = rules.writeSpecialFilesInPlace ? WriteSpecialFile(folder, name, content) : EINVAL;
     } else if (!(st.st_mode & S_IWUSR)) {
         error = EACCES;   // read-only for its owner: root may not overrule that either
     } else if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) {

@@ -1,7 +1,8 @@
 #include "LogFileLogger.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "LogEntryText.h"
+#include "LogFileOpening.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -9,12 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 namespace kalvor {
 
 namespace {
-
 
 const char* LevelName(int level)
 {
@@ -26,97 +25,9 @@ const char* LevelName(int level)
     }
 }
 
-// Length of the well-formed UTF-8 sequence at p (1 to 4), 0 when the bytes
-// there are not one (overlong forms, surrogates and values above U+10FFFF
-// included).
-size_t Utf8SequenceLength(const unsigned char* p)
+void AppendText(std::string& out, const char* text, bool allowBreaks)
 {
-    const unsigned char c = p[0];
-    auto cont = [&](int i) { return (p[i] & 0xC0) == 0x80; };
-    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2)) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;
-        if (c == 0xED && p[1] >= 0xA0) return 0;
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;
-        if (c == 0xF4 && p[1] >= 0x90) return 0;
-        return 4;
-    }
-    return 0;
-}
-
-// Characters that end or break a line in some reader, or reorder what it
-// shows: C1 controls (U+0080-U+009F, NEL among them), the line and paragraph
-// separators, and the bidirectional marks, embeddings, overrides and isolates
-// (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069).
-bool IsUnsafeCharacter(const unsigned char* p, size_t length)
-{
-    if (length == 2) return p[0] == 0xC2 && p[1] <= 0x9F;
-    if (length != 3 || p[0] != 0xE2) return false;
-    if (p[1] == 0x80) return p[2] == 0x8E || p[2] == 0x8F || (p[2] >= 0xA8 && p[2] <= 0xAE);
-    return p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9;
-}
-
-void AppendEscaped(std::string& out, const unsigned char* p, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) {
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", p[i]);
-        out += escaped;
-    }
-}
-
-// Control characters could forge entries, drive a terminal or reorder a line:
-// line breaks become an indented continuation, the others (C0, DEL, C1, the
-// Unicode line separators and bidirectional controls) and bytes that are not
-// UTF-8 a \xNN escape per byte.
-void AppendSafe(std::string& out, const char* text, bool allowBreaks)
-{
-    if (!text) return;
-    for (const char* p = text; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (allowBreaks && (c == '\n' || (c == '\r' && p[1] == '\n'))) {
-            if (c == '\r') ++p;
-            if (p[1] != '\0') out += "\n\t";
-            continue;
-        }
-        if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        if (c >= 0x80) {
-            const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-            const size_t length = Utf8SequenceLength(u);
-            if (length == 0) {
-                AppendEscaped(out, u, 1);
-            } else {
-                if (IsUnsafeCharacter(u, length)) AppendEscaped(out, u, length);
-                else out.append(p, length);
-                p += length - 1;
-            }
-            continue;
-        }
-        AppendEscaped(out, reinterpret_cast<const unsigned char*>(p), 1);
-    }
-}
-
-std::string FormatMessage(const char* format, va_list args)
-{
-    if (!format) return std::string();
-    char small[512];
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (n < 0) return std::string();
-    if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-    std::vector<char> big(static_cast<size_t>(n) + 1);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    return std::string(big.data(), static_cast<size_t>(n));
+    AppendLogText(out, text, std::strlen(text), allowBreaks);
 }
 
 }  // namespace
@@ -141,7 +52,7 @@ FileLogger::~FileLogger()
 }
 
 std::string FileLogger::FormatEntry(const char* file, int line, int level, const char* method,
-                                    const std::string& message)
+                                    const std::string& message, size_t notLogged)
 {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
@@ -153,14 +64,17 @@ std::string FileLogger::FormatEntry(const char* file, int line, int level, const
                                 local.tm_sec, now.tv_nsec / 1000000, static_cast<long>(syscall(SYS_gettid)),
                                 LevelName(level));
     std::string entry(head, n > 0 ? static_cast<size_t>(n) : 0);
-    entry.reserve(entry.size() + message.size() + 64);
-    AppendSafe(entry, file ? file : "?", false);
+    const size_t kept = message.size() < kLogMessageLimit ? message.size() : kLogMessageLimit;
+    notLogged += message.size() - kept;
+    entry.reserve(entry.size() + kept + 96);
+    AppendText(entry, file ? file : "?", false);
     entry += ':';
     entry += std::to_string(line);
     entry += ' ';
-    AppendSafe(entry, method ? method : "?", false);
+    AppendText(entry, method ? method : "?", false);
     entry += ": ";
-    AppendSafe(entry, message.c_str(), true);
+    AppendLogText(entry, message.data(), kept, true);
+    if (notLogged > 0) entry += "\n\t[... " + std::to_string(notLogged) + " bytes not logged]";
     entry += '\n';
     return entry;
 }
@@ -177,7 +91,8 @@ void FileLogger::WriteV(const char* file, int line, int level, const char* metho
                         va_list args)
 {
     if (level < threshold_) return;
-    Append(FormatEntry(file, line, level, method, FormatMessage(format, args)));
+    const BoundedLogMessage message = FormatLogMessage(format, args);
+    Append(FormatEntry(file, line, level, method, message.text, message.notLogged));
 }
 
 void FileLogger::Append(const std::string& entry)
@@ -205,24 +120,9 @@ void FileLogger::Append(const std::string& entry)
     size_ += static_cast<long long>(done);
 }
 
-// Opens the log, first moving a file past the limit aside (".1", replacing
-// the one there). When it cannot be moved (something else is in the way at
-// ".1", the folder is closed), the log starts afresh: the limit holds anyway.
 void FileLogger::Open()
 {
-    if (path_.empty()) return;
-    int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
-    struct stat st;
-    if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > rotateSize_ &&
-        rename(path_.c_str(), (path_ + ".1").c_str()) != 0) {
-        const int error = errno;
-        std::fprintf(stderr, "kalvor: the log %s cannot be moved aside to %s.1 (%s); it starts afresh\n",
-                     path_.c_str(), path_.c_str(), std::strerror(error));
-        flags |= O_TRUNC;
-    }
-    fd_ = open(path_.c_str(), flags, 0600);
-    size_ = 0;
-    if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = st.st_size;
+    if (!path_.empty()) fd_ = OpenOwnLogFile(path_, rotateSize_, &size_);
 }
 
 }  // namespace kalvor

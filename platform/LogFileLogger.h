@@ -15,7 +15,8 @@ public:
     // again whenever it grows past it.
     static constexpr long long kDefaultRotateSize = 8 * 1024 * 1024;
 
-    // An empty path, or a file that cannot be opened, sends lines to stderr.
+    // An empty path, or a log that cannot be opened or is no regular file of
+    // this user, sends lines to stderr.
     FileLogger(std::string path, int threshold, long long rotateSize = kDefaultRotateSize);
     ~FileLogger();
     FileLogger(const FileLogger&) = delete;
@@ -27,9 +28,11 @@ public:
     void WriteV(const char* file, int line, int level, const char* method, const char* format,
                 va_list args) override;
 
-    // The text of one entry, line end included (exposed for tests).
+    // The text of one entry, line end included (exposed for tests): at most
+    // the message's first kLogMessageLimit bytes, then how many bytes were
+    // left out (notLogged of them before the message was given).
     static std::string FormatEntry(const char* file, int line, int level, const char* method,
-                                   const std::string& message);
+                                   const std::string& message, size_t notLogged = 0);
 
 private:
     void Append(const std::string& entry);

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-12}"
-targets=(${FUZZ_TARGETS:-xml_parse_fuzz xml_fuzz xml_file_fuzz splitter_fuzz settings_fuzz base64_fuzz request_file_fuzz device_message_fuzz})
+targets=(${FUZZ_TARGETS:-xml_parse_fuzz xml_fuzz xml_file_fuzz splitter_fuzz settings_fuzz base64_fuzz request_file_fuzz device_message_fuzz log_entry_fuzz})
 
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVOR_BUILD_UI=OFF -DKALVOR_BUILD_BENCH=OFF -DKALVOR_FUZZ=ON >/dev/null
@@ -23,6 +23,8 @@ run_target() {
     # libFuzzer's slow length schedule gets in a short run.
     xml_parse_fuzz) seeds=(fuzz/seeds/xml_parse fuzz/corpus); options=(-max_len=262144 -len_control=0) ;;
     xml_file_fuzz) seeds=(fuzz/seeds/xml_file fuzz/corpus) ;;
+    # Past the entry's cap of 64 KiB too.
+    log_entry_fuzz) seeds=(fuzz/seeds/log_entry); options=(-max_len=70000) ;;
     *) seeds=("fuzz/seeds/$name") ;;
   esac
   # New inputs go to a folder of the build; the seeds in the tree stay as they are.

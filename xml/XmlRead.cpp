@@ -275,12 +275,15 @@ const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from)
     tag.textStamp = textStamp;
     tag.attributes.clear();
     // Most tags hold a name only: one of ">/?" right behind it ends them.
+    // A quoted first token is no name (a target may start with a quote):
+    // the loop reads such a tag.
     if (from >= length)
         return tag;
     const int nameEnd = FindTagByte(kTagBytes.attrNameEnd, t, from);
-    if (nameEnd > from && (t[nameEnd] == '>' || t[nameEnd] == '/' || t[nameEnd] == '?'))
+    const bool quoted = t[from] == '"' || t[from] == '\'';
+    if (!quoted && nameEnd > from && (t[nameEnd] == '>' || t[nameEnd] == '/' || t[nameEnd] == '?'))
         return tag;
-    if (nameEnd == from || t[from] == '"' || t[from] == '\'' || !ReadPlainAttributes(t, from, nameEnd, tag))
+    if (nameEnd == from || quoted || !ReadPlainAttributes(t, from, nameEnd, tag))
         ReadTagAttributes(t, length, from, tag);
     return tag;
 }

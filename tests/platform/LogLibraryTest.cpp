@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
+
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -68,33 +70,49 @@ TEST(LogLibrary, MessagesCannotForgeLinesOrDriveTheTerminal)
         << entry;
 }
 
-// Characters beyond C0 that readers take as line ends or as a change of
-// direction, and bytes that are not UTF-8, are escaped byte by byte; other
-// non-ASCII text stays as it is.
-TEST(LogLibrary, UnicodeBreaksAndInvalidBytesAreEscaped)
+// Control characters, characters beyond C0 that readers take as line ends or
+// as a change of direction, and bytes that are not UTF-8 are escaped byte by
+// byte; other text stays as it is.
+TEST(LogLibrary, EscapingTable)
 {
     struct Case {
         const char* message;
         const char* logged;
     } cases[] = {
+        // Only LF and CRLF break a line; a lone CR is a control character like the others.
+        {"a\rb", "a\\x0Db"},
+        {"a\r", "a\\x0D"},
+        {"a\r\nb\r\n", "a\n\tb"},
+        {"a\x7F" "b", "a\\x7Fb"},                                 // DEL
+        {"a\x01\x1F\tb", "a\\x01\\x1F\tb"},
         {"a\xC2\x85" "b", "a\\xC2\\x85b"},                       // NEL
         {"a\xC2\x80\xC2\x9F" "b", "a\\xC2\\x80\\xC2\\x9Fb"},     // C1 range ends
         {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\xE2\\x80\\xA8b\\xE2\\x80\\xA9"},
         {"h\xE9t", "h\\xE9t"},                                   // not UTF-8
         {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},   // overlong, surrogate
         {"\xE2\x80", "\\xE2\\x80"},                               // cut short
-        // Bidirectional marks, embeddings, overrides and isolates would reorder what a reader sees.
-        {"a\xE2\x80\x8E\xE2\x80\x8F" "b", "a\\xE2\\x80\\x8E\\xE2\\x80\\x8Fb"},
-        {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE",
-         "\\xE2\\x80\\xAA\\xE2\\x80\\xAB\\xE2\\x80\\xAC\\xE2\\x80\\xAD\\xE2\\x80\\xAE"},
-        {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "\\xE2\\x81\\xA6\\xE2\\x81\\xA7\\xE2\\x81\\xA8\\xE2\\x81\\xA9"},
+        {"\xF0\x9F\x98", "\\xF0\\x9F\\x98"},
+        // Every bidirectional control would reorder what a reader sees.
+        {"a\xD8\x9C" "b", "a\\xD8\\x9Cb"},                       // U+061C
+        {"a\xE2\x80\x8E" "b", "a\\xE2\\x80\\x8Eb"},              // U+200E
+        {"a\xE2\x80\x8F" "b", "a\\xE2\\x80\\x8Fb"},              // U+200F
+        {"a\xE2\x80\xAA" "b", "a\\xE2\\x80\\xAAb"},              // U+202A
+        {"a\xE2\x80\xAB" "b", "a\\xE2\\x80\\xABb"},              // U+202B
+        {"a\xE2\x80\xAC" "b", "a\\xE2\\x80\\xACb"},              // U+202C
+        {"a\xE2\x80\xAD" "b", "a\\xE2\\x80\\xADb"},              // U+202D
+        {"a\xE2\x80\xAE" "b", "a\\xE2\\x80\\xAEb"},              // U+202E
+        {"a\xE2\x81\xA6" "b", "a\\xE2\\x81\\xA6b"},              // U+2066
+        {"a\xE2\x81\xA7" "b", "a\\xE2\\x81\\xA7b"},              // U+2067
+        {"a\xE2\x81\xA8" "b", "a\\xE2\\x81\\xA8b"},              // U+2068
+        {"a\xE2\x81\xA9" "b", "a\\xE2\\x81\\xA9b"},              // U+2069
         // Their neighbours are ordinary text.
-        {"\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+        {"\xD8\x9B\xD8\x9D\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+         "\xD8\x9B\xD8\x9D\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA0", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC2\xA0"},
     };
     for (const Case& c : cases) {
         const std::string entry = kalvor::FileLogger::FormatEntry("f.cpp", 1, 1, "M", c.message);
-        EXPECT_NE(entry.find(std::string(" M: ") + c.logged + "\n"), std::string::npos) << entry;
+        EXPECT_EQ(entry.substr(entry.find(" M: ")), std::string(" M: ") + c.logged + "\n") << c.message;
     }
 }
 
@@ -141,13 +159,63 @@ TEST(LogLibrary, TheLimitHoldsWhenTheLogCannotBeMovedAside)
     for (const std::string& line : lines) EXPECT_NE(line.find("t.log.1"), std::string::npos) << line;
 }
 
-TEST(LogLibrary, LongMessagesAreWhole)
+// An entry holds a message's first 64 KiB, then how many bytes it leaves out.
+TEST(LogLibrary, EntriesHoldTheFirst64KiBOfAMessage)
+{
+    constexpr size_t kLimit = 64 * 1024;
+    const std::string head(kLimit - 4, 'x');
+    struct Case {
+        const char* tail;
+        const char* logged;
+    } cases[] = {
+        {"|end", "|end\n"},
+        {"|end!", "|end\n\t[... 1 bytes not logged]\n"},
+        {"|en\nd\n", "|en\n\t[... 2 bytes not logged]\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        LoggerPtr logger(CreateFileLogger((dir / "t.log").c_str(), 1));
+        logger->Write("f.cpp", 1, 3, "M", "%s%s", head.c_str(), c.tail);
+        const std::string text = ReadFile(dir / "t.log");
+        EXPECT_EQ(text.substr(text.find(" M: ")), " M: " + head + c.logged) << c.tail;
+    }
+}
+
+namespace {
+
+double ThreadCpuSeconds()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+// A 64 MiB event costs the receiver one bounded entry: the bytes beyond the
+// first 64 KiB are only counted, never copied, escaped or written, and the
+// log stays near its size limit.
+TEST(LogLibrary, AHugeMessageCostsOneBoundedEntry)
 {
     ScratchFolder dir;
-    LoggerPtr logger(CreateFileLogger((dir / "t.log").c_str(), 1));
-    const std::string big(100000, 'x');
-    logger->Write("f.cpp", 1, 3, "M", "%s|end", big.c_str());
-    EXPECT_NE(ReadFile(dir / "t.log").find(big + "|end\n"), std::string::npos);
+    const std::string path = dir / "t.log";
+    // Every byte would take a four-byte escape.
+    const std::string huge(64u << 20, '\x01');
+    kalvor::FileLogger logger(path, 1, 4096);
+    const double before = ThreadCpuSeconds();
+    for (int i = 0; i < 3; ++i) logger.Write("f.cpp", i, 1, "recvProc", "recv data:\n%s", huge.c_str());
+    const double spent = ThreadCpuSeconds() - before;
+    // Three entries cost about 15 ms of the thread's time; escaping the whole messages, seconds.
+    EXPECT_LT(spent, 0.15);
+    const std::string kept = ReadFile(path), previous = ReadFile(path + ".1");
+    const size_t notLogged = huge.size() + 11 - 64 * 1024;
+    const std::string end = "\\x01\\x01\n\t[... " + std::to_string(notLogged) + " bytes not logged]\n";
+    ASSERT_GE(kept.size(), end.size());
+    EXPECT_EQ(kept.substr(kept.size() - end.size()), end);
+    EXPECT_EQ(Lines(kept).size(), 3u);
+    const size_t entryLimit = 4 * 64 * 1024 + 256;
+    EXPECT_LE(kept.size(), entryLimit);
+    EXPECT_LE(previous.size(), 4096 + entryLimit);
 }
 
 TEST(LogLibrary, TwoThreadsNeverInterleaveWithinALine)

@@ -9,7 +9,7 @@
 #include "platform/ScratchFolder.h"
 #include "platform/ThreadSyscall.h"
 #include "support/LockHolder.h"
-#include "support/ScratchHome.h"
+#include "support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+using kalvortest::OthersMayPass;
 using kalvortest::ReadFile;
 using kalvortest::ScratchFolder;
 using kalvortest::WriteFile;
@@ -48,34 +48,6 @@ std::vector<std::string> Names(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     return names;
 }
-
-// Lets other users pass (not list) the folders from `folder`'s parent up to
-// this process's scratch home, which are owner-only, for as long as it lives:
-// writers running as another user must reach a folder in there.
-class OthersMayPass {
-public:
-    explicit OthersMayPass(const std::string& folder)
-    {
-        const std::string& home = kalvor_test::ScratchHomeFolder();
-        if (folder.rfind(home + "/", 0) != 0) return;
-        for (std::filesystem::path p = std::filesystem::path(folder).parent_path(); p.string().size() >= home.size();
-             p = p.parent_path()) {
-            struct stat info {};
-            if (stat(p.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0 &&
-                chmod(p.c_str(), (info.st_mode & 07777) | S_IXOTH) == 0)
-                changed_.emplace_back(p.string(), info.st_mode & 07777);
-        }
-    }
-    ~OthersMayPass()
-    {
-        for (const auto& [path, mode] : changed_) chmod(path.c_str(), mode);
-    }
-    OthersMayPass(const OthersMayPass&) = delete;
-    OthersMayPass& operator=(const OthersMayPass&) = delete;
-
-private:
-    std::vector<std::pair<std::string, mode_t>> changed_;
-};
 
 constexpr int kKeysPerWriter = 300;
 
@@ -215,6 +187,36 @@ TEST(PrivateProfileSave, LinksAreFollowedOnlyToTheSaversOwnFiles)
     EXPECT_EQ(Names(dir.Path()).size(), 5u);
 }
 
+// Root whose settings folder another user prepared: a settings file that is
+// their link to a file of root's is not followed, so nothing is appended to
+// that file and its mode stays; the link stays too.
+TEST(PrivateProfileSave, ALinkPlantedByAnotherUserIsNotFollowed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs a second user id, which only root can use";
+    ScratchFolder dir;
+    const std::string folder = dir / "prepared";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(folder.c_str(), kalvortest::kOtherUser, kalvortest::kOtherUser), 0);
+    const OthersMayPass passage(folder);
+    const std::string rootsFile = dir / "root-owned", settings = folder + "/kalvor.ini";
+    WriteFile(rootsFile, "[X]\nY=1\n");
+    ASSERT_EQ(chmod(rootsFile.c_str(), 0644), 0);
+    ASSERT_EQ(kalvortest::InChildProcess(kalvortest::kOtherUser,
+                                         [&] { return symlink(rootsFile.c_str(), settings.c_str()) == 0 ? 0 : 1; }),
+              0);
+    // Through a link of root's own in front of it, too: every link of a chain counts.
+    const std::string chain = dir / "chain.ini";
+    ASSERT_EQ(symlink(settings.c_str(), chain.c_str()), 0);
+    for (const std::string& file : {settings, chain}) {
+        EXPECT_FALSE(WritePrivateProfileStringA("CONFIG", "Password", "secret", file.c_str())) << file;
+        EXPECT_EQ(GetLastError(), EPERM) << file;
+    }
+    EXPECT_EQ(ReadFile(rootsFile), "[X]\nY=1\n");
+    EXPECT_EQ(kalvortest::FileMode(rootsFile), 0644u);
+    EXPECT_TRUE(std::filesystem::is_symlink(settings));
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"kalvor.ini"});
+}
+
 // Any name the system accepts saves, the longest included: the temporary
 // file does not borrow the settings file's name.
 TEST(PrivateProfileSave, TheLongestNameSaves)
@@ -339,22 +341,6 @@ TEST(PrivateProfileSave, KilledSavesLeaveNothingBehind)
         ASSERT_TRUE(WritePrivateProfileStringA("S", "B", "parent", file.c_str()));
         ASSERT_EQ(Names(dir.Path()), std::vector<std::string>{"k.ini"}) << "after kill " << kill;
     }
-}
-
-// Where the new file has to be named before it replaces the old one, a name
-// left by a killed save is removed by the next save; files of other names stay.
-TEST(PrivateProfileSave, StaleTemporaryFilesOfOurPatternAreRemoved)
-{
-    ScratchFolder dir;
-    const std::string file = dir / "t.ini";
-    WriteFile(file, "[S]\nA=1\n");
-    WriteFile(dir / "t.ini.kalvor-save-Ab12Cd", "[S]\nPassword=old\n");
-    WriteFile(dir / "t.ini.backup", "mine");
-    WriteFile(dir / "other.ini.kalvor-save-Ab12Cd", "not ours to judge");
-    ASSERT_TRUE(WritePrivateProfileStringA("S", "A", "2", file.c_str()));
-    std::vector<std::string> names = Names(dir.Path());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"other.ini.kalvor-save-Ab12Cd", "t.ini", "t.ini.backup"}));
 }
 
 // Blanks around names are ignored on writing as on reading: the existing

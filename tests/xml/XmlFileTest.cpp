@@ -11,6 +11,9 @@
 #include <future>
 #include <set>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -19,6 +22,7 @@
 
 #include "XmlDocument.h"
 #include "XmlIndexCheck.h"
+#include "support/OtherUser.h"
 #include "support/ScratchHome.h"
 
 namespace
@@ -38,6 +42,7 @@ protected:
 
     static void RemoveTree(const std::string& path)
     {
+        ::chmod(path.c_str(), 0700);  // a folder a test closed
         if (DIR* dir = ::opendir(path.c_str()))
         {
             while (const dirent* entry = ::readdir(dir))
@@ -87,6 +92,56 @@ protected:
     {
         struct stat info;
         return ::stat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+    }
+
+    // A file holding content in a folder that the saving user may not write
+    // but the file it may: the saver is another user when the suite runs as
+    // root, who may write any folder.
+    std::string FileInAClosedFolder(const std::string& content) const
+    {
+        const std::string closed = Path("closed");
+        ::mkdir(closed.c_str(), 0755);
+        ::chmod(closed.c_str(), 0755);
+        const std::string file = closed + "/doc.xml";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+        if (::geteuid() == 0)
+        {
+            EXPECT_EQ(::chown(file.c_str(), kalvortest::kOtherUser, kalvortest::kOtherUser), 0);
+        }
+        EXPECT_EQ(::chmod(closed.c_str(), 0555), 0);
+        return file;
+    }
+
+    struct SaveOutcome
+    {
+        bool saved;
+        std::string result;
+    };
+
+    // Saves text to path in a child process that may not write its folder
+    // (see FileInAClosedFolder), under the given file size limit.
+    SaveOutcome SaveFromOutsideTheFolder(const std::string& path, const std::string& text, rlim_t sizeLimit) const
+    {
+        const kalvortest::OthersMayPass passage(path);
+        int result[2];
+        if (::pipe(result) != 0)
+            return {false, "no pipe"};
+        const uid_t saver = ::geteuid() == 0 ? kalvortest::kOtherUser : ::geteuid();
+        const int answer = kalvortest::InChildProcess(saver, [&] {
+            ::close(result[0]);
+            const struct rlimit limit = {sizeLimit, sizeLimit};
+            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 2;
+            CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
+            const bool saved = doc.SaveToFile(path.c_str());
+            const std::string& said = doc.GetResultText();
+            return ::write(result[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) && saved ? 0 : 1;
+        });
+        ::close(result[1]);
+        char said[256];
+        const ssize_t n = ::read(result[0], said, sizeof said);
+        ::close(result[0]);
+        return {answer == 0, n > 0 ? std::string(said, static_cast<size_t>(n)) : "child failed"};
     }
 
     std::string folder;
@@ -216,16 +271,28 @@ TEST_F(XmlFile, NewFilesGetTheUsualMode)
     EXPECT_EQ(Mode(Path("new.xml")) & 07777, 0666u & ~mask);
 }
 
+// Through a link, or a chain of them (each relative to its own folder), the
+// file at the end is replaced and the links stay.
 TEST_F(XmlFile, SaveThroughALinkReplacesWhatItNames)
 {
     Write("target.xml", "old");
     ASSERT_EQ(::symlink("target.xml", Path("link.xml").c_str()), 0);
-    CXmlDocument doc("<r/>", -1);
-    ASSERT_TRUE(doc.SaveToFile(Path("link.xml").c_str()));
-    struct stat info;
-    ASSERT_EQ(::lstat(Path("link.xml").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(Read("target.xml"), "<r/>");
+    ASSERT_EQ(::mkdir(Path("sub").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("../link.xml", Path("sub/inner.xml").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/inner.xml", Path("chain.xml").c_str()), 0);
+    for (const char* name : {"link.xml", "chain.xml"})
+    {
+        const std::string text = std::string("<r>") + name + "</r>";
+        CXmlDocument doc(text.c_str(), -1);
+        ASSERT_TRUE(doc.SaveToFile(Path(name).c_str())) << name << ": " << doc.GetResultText();
+        EXPECT_EQ(Read("target.xml"), text);
+    }
+    for (const char* name : {"link.xml", "chain.xml", "sub/inner.xml"})
+    {
+        struct stat info;
+        ASSERT_EQ(::lstat(Path(name).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
+    }
 }
 
 TEST_F(XmlFile, FailedSavesAreReported)
@@ -360,20 +427,42 @@ TEST_F(XmlFile, KilledSavesLeaveNothingBehind)
     EXPECT_EQ(Entries(folder), std::set<std::string>{"k.xml"});
 }
 
-// Temporary files of ours that ended processes left are removed by the next
-// save into the folder; those of running processes and other files stay.
-TEST_F(XmlFile, StaleTemporaryFilesAreRemoved)
+// A save removes only what saves of ended processes left: names of exactly
+// the form saves make; a file of any other name stays, however like ours.
+TEST_F(XmlFile, OnlyLeftoversOfEndedSavesAreRemoved)
 {
-    const std::string live = ".kalvor-" + std::to_string(::getppid()) + "-Ab12Cd.tmp";
-    const std::set<std::string> kept = {"doc.xml", live, ".kalvor-notes.tmp", ".other.xml.1.0.0.1.tmp", "doc.xml.bak"};
-    for (const std::string& name : kept)
-        Write(name, "keep");
-    // Process ids beyond any the system hands out: those processes have ended.
-    for (const char* stale : {".kalvor-2147483646-Ab12Cd.tmp", ".doc.xml.2147483646.3.0.65a1b2c3.tmp",
-                              "doc.xml.kalvor-save-Ab12Cd"})
-        Write(stale, "stale");
+    const std::string ended = "2147483646";  // beyond any process id the system hands out
+    struct Case
+    {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".kalvor-" + ended + "-Ab12Cd.tmp", true},
+        {".kalvor-" + ended + "-zz0099.tmp", true},
+        {".kalvor-" + std::to_string(::getppid()) + "-Ab12Cd.tmp", false},  // its process runs
+        {".report.xml.99999.tmp", false},
+        {".report.xml." + ended + ".3.0.65a1b2c3.tmp", false},
+        {"report.xml.kalvor-save-abcdef", false},
+        {".kalvor-notes.tmp", false},
+        {".kalvor--Ab12Cd.tmp", false},
+        {".kalvor-0" + ended + "-Ab12Cd.tmp", false},
+        {".kalvor-2147483648-Ab12Cd.tmp", false},
+        {".kalvor-" + ended + "-Ab12C.tmp", false},
+        {".kalvor-" + ended + "-Ab12Cde.tmp", false},
+        {".kalvor-" + ended + "-Ab.2Cd.tmp", false},
+        {".kalvor-" + ended + "-Ab12Cd.tmp~", false},
+        {"report.xml.bak", false},
+    };
+    std::set<std::string> kept = {"report.xml"};
+    for (const Case& c : cases)
+    {
+        Write(c.name, "mine");
+        if (!c.removed)
+            kept.insert(c.name);
+    }
     CXmlDocument doc("<r/>", -1);
-    ASSERT_TRUE(doc.SaveToFile(Path("doc.xml").c_str()));
+    ASSERT_TRUE(doc.SaveToFile(Path("report.xml").c_str()));
     EXPECT_EQ(Entries(folder), kept);
 }
 
@@ -400,5 +489,114 @@ TEST_F(XmlFile, LinksAreFollowedOnlyToTheSaversOwnFiles)
     EXPECT_EQ(Read("theirs.xml"), "<theirs/>");
     ASSERT_EQ(::lstat(Path("link.xml").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+// In a folder everyone may write (sticky, as /tmp), a link another user made
+// is not followed, even to a file of the saver's own; nor is it through a
+// link of the saver's in front of it. The links stay as they are.
+TEST_F(XmlFile, ALinkOfAnotherUserIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs a second user id, which only root can use";
+    const std::string shared = Path("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const kalvortest::OthersMayPass passage(shared);
+    Write("mine.xml", "<mine/>");
+    const std::string planted = shared + "/doc.xml";
+    ASSERT_EQ(kalvortest::InChildProcess(kalvortest::kOtherUser,
+                                         [&] { return ::symlink(Path("mine.xml").c_str(), planted.c_str()) == 0 ? 0 : 1; }),
+              0);
+    ASSERT_EQ(::symlink(planted.c_str(), Path("chain.xml").c_str()), 0);
+    for (const std::string& path : {planted, Path("chain.xml")})
+    {
+        CXmlDocument doc("<planted/>", -1);
+        EXPECT_FALSE(doc.SaveToFile(path.c_str())) << path;
+        EXPECT_EQ(doc.GetResultText(), std::strerror(EPERM)) << path;
+    }
+    EXPECT_EQ(Read("mine.xml"), "<mine/>");
+    struct stat info;
+    ASSERT_EQ(::lstat(planted.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(info.st_uid, kalvortest::kOtherUser);
+    EXPECT_EQ(Entries(shared), std::set<std::string>{"doc.xml"});
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{"chain.xml", "mine.xml", "shared"}));
+}
+
+// A file that may be written in a folder that may not is written where it
+// is: afterwards it holds exactly the new content, shorter or longer. The
+// new size is reserved first, so a save beyond the size limit fails and
+// leaves the old content whole.
+TEST_F(XmlFile, AFileInAClosedFolderIsOverwrittenWholeOrNotAtAll)
+{
+    const std::string old = "<r>" + std::string(60000, 'o') + "</r>";  // 60007 bytes
+    const std::string longer = "<r>" + std::string(70000, 'n') + "</r>";
+    struct Case
+    {
+        std::string text;
+        rlim_t sizeLimit;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"<r/>", RLIM_INFINITY, true},
+        {longer, RLIM_INFINITY, true},
+        {"<r/>", 40960, true},
+        {longer, 40960, false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string file = FileInAClosedFolder(old);
+        const mode_t mode = Mode(file);
+        const SaveOutcome outcome = SaveFromOutsideTheFolder(file, c.text, c.sizeLimit);
+        const std::string what = std::to_string(c.text.size()) + " bytes, limit " +
+                                 (c.sizeLimit == RLIM_INFINITY ? "none" : std::to_string(c.sizeLimit));
+        EXPECT_EQ(outcome.saved, c.saved) << what;
+        EXPECT_EQ(outcome.result, c.saved ? std::to_string(c.text.size()) + " bytes" : std::strerror(EFBIG)) << what;
+        const std::string held = Read("closed/doc.xml");
+        EXPECT_TRUE(held == (c.saved ? c.text : old)) << what << ": the file holds " << held.size() << " bytes";
+        EXPECT_EQ(Mode(file), mode) << what;
+        EXPECT_EQ(Entries(Path("closed")), std::set<std::string>{"doc.xml"}) << what;
+    }
+}
+
+// On a full disk too (a small file system of the test's own, seen only in a
+// mount namespace of its own) the in-place write fails with the old content
+// whole: the room is reserved before the first byte is overwritten.
+TEST_F(XmlFile, AFileInAClosedFolderOnAFullDiskKeepsItsOldContent)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system, and saving as a second user id, need root";
+    const std::string disk = Path("disk"), file = disk + "/doc.xml";
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    const kalvortest::OthersMayPass passage(file);
+    const std::string old = "<r>" + std::string(60000, 'o') + "</r>";
+    const std::string larger = "<r>" + std::string(200000, 'n') + "</r>";
+    enum Outcome { Kept, NoNamespace, Saved, OtherFailure, OldContentLost, FilesLeft, NotSetUp };
+    const int outcome = kalvortest::InChildProcess(::geteuid(), [&]() -> int {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return errno == EPERM ? NoNamespace : NotSetUp;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("kalvor-test", disk.c_str(), "tmpfs", 0, "size=128k,mode=0755") != 0)
+            return NotSetUp;
+        std::ofstream(file, std::ios::binary) << old;
+        if (::chown(file.c_str(), kalvortest::kOtherUser, kalvortest::kOtherUser) != 0 ||
+            ::chmod(disk.c_str(), 0555) != 0)
+            return NotSetUp;
+        const int saved = kalvortest::InChildProcess(kalvortest::kOtherUser, [&]() -> int {
+            CXmlDocument doc(larger.c_str(), static_cast<int>(larger.size()));
+            if (doc.SaveToFile(file.c_str()))
+                return Saved;
+            return doc.GetResultText() == std::strerror(ENOSPC) ? Kept : OtherFailure;
+        });
+        if (saved != Kept)
+            return saved;
+        std::ifstream in(file, std::ios::binary);
+        if (std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) != old)
+            return OldContentLost;
+        return Entries(disk) == std::set<std::string>{"doc.xml"} ? Kept : FilesLeft;
+    });
+    if (outcome == NoNamespace)
+        GTEST_SKIP() << "this system lets no test have a mount namespace of its own";
+    EXPECT_EQ(outcome, Kept) << "2: saved, 3: failed for another reason than a full disk, 4: old content lost, "
+                                "5: other files left, 6: the small file system could not be set up";
 }
 }  // namespace

@@ -353,3 +353,102 @@ TEST(XmlHostile, DeepRecoveryMatchesThePlainModel)
     }
 }
 }  // namespace
+
+namespace
+{
+// A deep soup of distinct names (some with "=[]", some repeated, some in
+// upper case), with bursts of stray end tags that get them indexed a batch
+// at a time, and end tags that close the innermost element (taking its name
+// out of the index); `open` gets the names left open, outermost first.
+std::string DeepDistinctSoup(std::mt19937& rng, std::vector<std::string>& open)
+{
+    std::string text = "<r>";
+    int serial = 0;
+    auto newName = [&]() {
+        const unsigned form = rng() % 10;
+        if (form < 3)
+            return "s" + std::to_string(serial++) + "=x[" + std::to_string(rng() % 3) + "]";
+        if (form == 3 && !open.empty())
+            return open[rng() % open.size()];
+        return (form == 4 ? "N" : "n") + std::to_string(serial++);
+    };
+    for (int i = 0; i < 1100; ++i)
+    {
+        // Deepening first, then closing more than opening.
+        const unsigned pick = rng() % 100;
+        if (pick < (i < 600 ? 85u : 25u))
+        {
+            open.push_back(newName());
+            text += "<" + open.back() + ">";
+        }
+        else if (pick < (i < 600 ? 92u : 40u) || open.empty())
+        {
+            if (pick % 4 == 0)
+                for (int n = 0; n < 12; ++n)
+                    text += "</z>";
+        }
+        else
+        {
+            text += "</" + open.back() + ">";
+            open.pop_back();
+        }
+    }
+    return text;
+}
+
+// An end tag that names the open element `name`: whole, or the part before a
+// separator, in its case or with the first letter in upper case.
+std::string EndTagNaming(std::mt19937& rng, std::string name)
+{
+    const size_t separator = name.find_first_of("=[]", rng() % name.size());
+    if (separator != std::string::npos && rng() % 2 == 0)
+        name.resize(separator);
+    if (rng() % 4 == 0)
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return "</" + name + ">";
+}
+
+// Every end tag looked up through the index closes what the plain walk
+// closes: after each deep soup, end tags naming open elements at random
+// depths, a few in one document.
+TEST(XmlHostile, DeepRecoveryWithDistinctNamesMatchesThePlainModel)
+{
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 8; ++round)
+    {
+        std::vector<std::string> open;
+        const std::string soup = DeepDistinctSoup(rng, open);
+        for (int probe = 0; probe < 12 && !open.empty(); ++probe)
+        {
+            std::string text = soup;
+            for (size_t depth = open.size(); depth > 0 && text.size() < soup.size() + 40;)
+            {
+                depth = rng() % depth;
+                text += EndTagNaming(rng, open[depth]);
+            }
+            text += "</r>";
+            for (int flags : {0, static_cast<int>(DOC_CASE_INSENSITIVE)})
+            {
+                CXmlDocument doc;
+                doc.SetDocFlags(flags);
+                doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
+                std::string copy = text;
+                if (flags)
+                    for (char& c : copy)
+                        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                const std::vector<ModelElement> model = ModelParse(copy);
+                ASSERT_EQ(static_cast<int>(model.size()), doc.GetElementCount());
+                for (size_t e = 1; e < model.size(); ++e)
+                {
+                    const ElemRecord& r = doc.GetRecord(static_cast<int>(e));
+                    ASSERT_EQ(r.length, model[e].length) << round << " " << e << " flags " << flags;
+                    ASSERT_EQ(r.endTagLength, model[e].etl) << round << " " << e << " flags " << flags;
+                    ASSERT_EQ(r.parent, model[e].parent) << round << " " << e << " flags " << flags;
+                    ASSERT_EQ(r.flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR),
+                              model[e].flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR));
+                }
+            }
+        }
+    }
+}
+}  // namespace

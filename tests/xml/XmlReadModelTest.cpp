@@ -1,318 +1,283 @@
-// The reading functions against a plain model of their rules, character by
-// character, on random tags: names, attribute names and values (quoted,
-// unquoted, without value), processing instructions, and data with and
-// without references and markup. The functions read in faster ways; their
-// answers must stay exactly these.
+// Every reading call against the plain reference reader, on random
+// documents: names of every length around the lengths that fast reads work
+// in (8, 16, 32, 64 bytes, and the 127/128 edge of a kept name length),
+// attributes in both quote kinds, unquoted and without value, values around
+// the length below which they are copied without a look for references,
+// processing instructions (targets starting with a quote too), comments,
+// CDATA and references; then the same documents broken by a few bytes, and
+// edited through the document.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "XmlDocument.h"
+#include "XmlReadReference.h"
 
 namespace
 {
-bool ModelSpace(char c)
+class RandomDocument
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+public:
+    explicit RandomDocument(unsigned seed) : rng(seed) {}
 
-struct ModelToken
-{
-    int start = 0;
-    int end = -1;  // last character
-    int next = 0;
-    bool quoted = false;
+    std::string Make()
+    {
+        std::string text;
+        if (Chance(2))
+            text += Pi();
+        if (Chance(4))
+            text += "<!--c-->\n";
+        text += "<r" + Attributes() + ">";
+        Content(text, 0);
+        text += Chance(8) ? "" : "</r>";
+        if (Chance(4))
+            text += Chance(2) ? Pi() : " t";
+        return text;
+    }
+
+    // A few bytes deleted, replaced or put in at random places.
+    void Break(std::string& text)
+    {
+        static const char bytes[] = "<>\"'=/?!&;[] x#";
+        for (int n = 1 + Below(3); n > 0 && !text.empty(); --n)
+        {
+            const size_t at = Below(static_cast<int>(text.size()));
+            switch (Below(3))
+            {
+            case 0:
+                text.erase(at, 1 + Below(3));
+                break;
+            case 1:
+                text[at] = bytes[Below(sizeof bytes - 1)];
+                break;
+            default:
+                text.insert(at, 1, bytes[Below(sizeof bytes - 1)]);
+            }
+        }
+    }
+
+    int Below(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    bool Chance(int n) { return Below(n) == 0; }
+
+    // Lengths at and around those the fast reads step by.
+    int Length()
+    {
+        static const int lengths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 126, 127, 128, 129};
+        return lengths[Below(Chance(3) ? 19 : 9)];
+    }
+
+    std::string Name()
+    {
+        static const char first[] = "abrXYZ_:";
+        static const char rest[] = "abcdrxyzABXY019-._:";
+        // Now and then a byte that one reader takes into a name and another
+        // ends it at.
+        static const char odd[] = "=[]!?\\'\"<";
+        const int length = Length();
+        std::string name(1, first[Below(sizeof first - 1)]);
+        while (static_cast<int>(name.size()) < length)
+            name += Chance(24) ? odd[Below(sizeof odd - 1)] : rest[Below(sizeof rest - 1)];
+        if (Chance(3))
+            name = name.substr(0, 1 + Below(3));  // short names repeat, so searches find several
+        return name;
+    }
+
+    std::string Value(char quote)
+    {
+        static const char* const pieces[] = {"&amp;", "&#65;", "&#x20AC;", "&lt", "&", "&quot;", ">", "/", "'", "\"",
+                                             "&#00000065;", "&#x10FFFF;", "=", " "};
+        const int length = Length();
+        std::string value;
+        while (static_cast<int>(value.size()) < length)
+        {
+            const std::string piece = Chance(6) ? pieces[Below(14)] : std::string(1, static_cast<char>('a' + Below(26)));
+            if (quote == 0 && piece.find_first_of(" >\"'") != std::string::npos)
+                continue;
+            if (piece.find(quote) != std::string::npos && quote != 0)
+                continue;
+            value += piece;
+        }
+        if (Chance(2))
+            value.resize(static_cast<size_t>(Below(length + 1)));  // a reference cut anywhere
+        return value;
+    }
+
+    std::string Gap()
+    {
+        static const char* const gaps[] = {" ", "  ", "\t", "\n", "\r\n ", ""};
+        return gaps[Below(Chance(8) ? 6 : 5)];
+    }
+
+    std::string Attributes()
+    {
+        std::string out;
+        for (int n = Below(5); n > 0; --n)
+        {
+            out += Gap().empty() ? " " : Gap();
+            const char quote = Chance(2) ? '"' : '\'';
+            switch (Below(8))
+            {
+            case 0:
+                out += Name();  // no value
+                break;
+            case 1:
+                out += Name() + "=" + Value(0);
+                break;
+            case 2:
+                out += Name() + Gap() + "=" + Gap() + quote + Value(quote) + quote;
+                break;
+            case 3:
+                out += std::string(1, quote) + Value(quote) + quote + (Chance(2) ? "=" + Value(0) : "");
+                break;
+            default:
+                out += Name() + "=" + quote + Value(quote) + quote;
+            }
+            if (Chance(6))
+                out += Gap();
+        }
+        return out;
+    }
+
+    std::string Pi()
+    {
+        static const char* const targets[] = {"xml", "t", "\"", "'", "\"?>\"t", "'?>'t"};
+        return "<?" + std::string(Chance(2) ? targets[Below(6)] : Name()) + Attributes() + Gap() + "?>";
+    }
+
+    std::string Data()
+    {
+        switch (Below(9))
+        {
+        case 0:
+            return "<![CDATA[" + Value('"') + "]]>";
+        case 1:
+            return "<!--" + Value('"') + "-->";
+        case 2:
+            return Pi();
+        case 3:
+            return Gap();
+        default:
+        {
+            std::string data = Value('<');
+            for (char& c : data)
+                if (c == '<')
+                    c = 'x';
+            return data;
+        }
+        }
+    }
+
+    void Content(std::string& text, int depth)
+    {
+        for (int n = Below(depth < 3 ? 8 : 3); n > 0; --n)
+        {
+            if (Chance(3))
+            {
+                text += Data();
+                continue;
+            }
+            const std::string name = Name();
+            text += "<" + name + Attributes() + Gap();
+            if (Chance(4))
+            {
+                text += "/>";
+                continue;
+            }
+            text += ">";
+            if (Chance(2))
+                text += Data();
+            else
+                Content(text, depth + 1);
+            if (!Chance(10))
+                text += "</" + name + ">";
+        }
+    }
+
+private:
+    std::mt19937 rng;
 };
 
-// The offset of the first character after white space from `p` (no
-// further than `length`).
-int ModelSkipSpaces(const std::string& text, int p)
+// Edits through the document, so that the readings after them see texts
+// that no parse made: values and data set, elements added.
+void Edit(CXmlDocument& doc, RandomDocument& random)
 {
-    const int length = static_cast<int>(text.size());
-    if (p < length)
-        while (ModelSpace(text[static_cast<size_t>(p)]))
-            ++p;
-    return p;
-}
-
-// The token from `p` up to NUL or one of `stops`, or the single character
-// at `p` when that would be empty.
-void BareToken(const std::string& text, int p, const char* stops, ModelToken& token)
-{
-    const int length = static_cast<int>(text.size());
-    const int begin = p;
-    while (p < length && std::strchr(stops, text[static_cast<size_t>(p)]) == nullptr)
-        ++p;
-    if (p == begin)
-        ++p;
-    token.start = begin;
-    token.end = p - 1;
-    token.next = p;
-}
-
-// The name after white space from `next`: up to NUL or one of
-// " \t\n\r<>=\\/?!", the single character there when that is empty.
-bool ModelScanName(const std::string& text, ModelToken& token)
-{
-    const int length = static_cast<int>(text.size());
-    int p = ModelSkipSpaces(text, token.next);
-    if (p >= length || text[static_cast<size_t>(p)] == '\0')
+    const int count = doc.GetElementCount();
+    for (int n = 0; n < 3; ++n)
     {
-        token.start = p > length ? length : p;
-        token.end = token.start - 1;
-        token.next = token.start;
-        return false;
-    }
-    BareToken(text, p, " \t\n\r<>=\\/?!", token);
-    return true;
-}
-
-bool ModelNameMatches(const std::string& text, const ModelToken& token, const char* name, bool ignoreCase)
-{
-    const int n = token.end - token.start + 1;
-    for (int i = 0; i < n; ++i)
-    {
-        const char a = name[i];
-        const char b = text[static_cast<size_t>(token.start + i)];
-        if (a == '\0')
-            return false;
-        if (ignoreCase ? std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b))
-                       : a != b)
-            return false;
-    }
-    const char tail = name[n > 0 ? n : 0];
-    return tail == '\0' || std::strchr(" =/[]", tail) != nullptr;
-}
-
-bool ModelNextToken(const std::string& text, ModelToken& token, bool afterEquals)
-{
-    const int length = static_cast<int>(text.size());
-    int p = ModelSkipSpaces(text, token.next);
-    if (p >= length || text[static_cast<size_t>(p)] == '\0')
-    {
-        token.next = p < length ? p : length;
-        return false;
-    }
-    const char c = text[static_cast<size_t>(p)];
-    if (c == '"' || c == '\'')
-    {
-        int end = p + 1;
-        while (end < length && text[static_cast<size_t>(end)] != c)
-            ++end;
-        token.start = p + 1;
-        token.end = end - 1;
-        token.next = end < length ? end + 1 : end;
-        token.quoted = true;
-        return true;
-    }
-    BareToken(text, p, afterEquals ? " \t\n\r>" : " \t\n\r=>/?", token);
-    token.quoted = false;
-    return true;
-}
-
-// The attribute `name` (its value), or with a null name the n-th attribute's
-// name, of the tag whose name starts at `from`; false when there is none.
-bool ModelLocate(const std::string& text, int from, const char* name, int n, bool ignoreCase, std::string& out)
-{
-    ModelToken token;
-    token.next = from;
-    int counter = -1;
-    bool found = false, valueNext = false;
-    int foundStart = 0, foundEnd = 0;
-    for (;;)
-    {
-        const int before = token.next;
-        if (!ModelNextToken(text, token, valueNext))
-            break;
-        if (valueNext)
-        {
-            valueNext = false;
-            if (found)
-            {
-                out = text.substr(static_cast<size_t>(token.start), static_cast<size_t>(token.end - token.start + 1));
-                return true;
-            }
+        const int pos = 1 + random.Below(count > 1 ? count - 1 : 1);
+        if (pos >= count || (doc.GetRecord(pos).flags & ELEM_REMOVED))
             continue;
-        }
-        if (token.quoted)
+        const std::string name = random.Name(), value = random.Value('"');
+        switch (random.Below(3))
         {
-            if (found)
-                break;
-            continue;
-        }
-        const char c = text[static_cast<size_t>(token.start)];
-        const bool single = token.end == token.start;
-        if (single && c == '=')
-        {
-            valueNext = true;
-            continue;
-        }
-        if (single && (c == '>' || c == '/' || c == '?'))
+        case 0:
+            doc.SetAttributeAt(pos, random.Chance(2) ? name.c_str() : "a", value.c_str());
             break;
-        if (found)
+        case 1:
+            doc.SetDataAt(pos, value.c_str(), random.Chance(2) ? EDIT_CDATA : 0);
             break;
-        if (counter >= 0)
-        {
-            if (name != nullptr && ModelNameMatches(text, token, name, ignoreCase))
-            {
-                found = true;
-                foundStart = token.start;
-                foundEnd = token.end;
-                (void)before;
-            }
-            else if (name == nullptr && counter == n)
-            {
-                out = text.substr(static_cast<size_t>(token.start), static_cast<size_t>(token.end - token.start + 1));
-                return true;
-            }
+        default:
+            doc.ResetMainPosition();
+            doc.AddElement(name.c_str(), value.c_str(), 0);
         }
-        ++counter;
-    }
-    if (!found)
-        return false;
-    out = text.substr(static_cast<size_t>(foundStart), static_cast<size_t>(foundEnd - foundStart + 1));
-    return true;
-}
-
-std::string RandomTag(std::mt19937& rng, bool pi)
-{
-    const char* names[] = {"a", "item", "B", "x:y", "n1", "a[1]", "a=b", "\xC3\xA9t\xC3\xA9", "e\\f", "g!h"};
-    // Quoted tokens where a name stands, too, and no gap at all.
-    const char* attributes[] = {"id", "ID", "type", "t", "a=", "x[2]", "checked", "k\\v", "i!d", "\"q\"", "'r'"};
-    const char* values[] = {"'1'", "\"two words\"", "=3", "= 'v'", "=\"a&amp;b\"", "='&#65;&lt;'", "=un/quoted",
-                            "='>'", "= \"\"", "=?x", "", "='a\"b'", "=\"&#x20AC;\""};
-    const char* gaps[] = {" ", "  ", "\t", "\n", "\r\n ", " \t", ""};
-    std::string tag = pi ? "<?" : "<";
-    tag += pi ? "target" : names[rng() % 10];
-    const int count = static_cast<int>(rng() % 5);
-    for (int i = 0; i < count; ++i)
-    {
-        tag += gaps[rng() % 7];
-        tag += attributes[rng() % 11];
-        tag += values[rng() % 13];
-    }
-    if (rng() % 3 == 0)
-        tag += gaps[rng() % 7];
-    if (pi)
-        return tag + "?>";
-    return tag + (rng() % 4 == 0 ? "/>" : ">");
-}
-
-std::string RandomData(std::mt19937& rng)
-{
-    const char* pieces[] = {"1920", "a&amp;b", "&#65;&#x42;", "x", " ", "&#0;", "&lt", "<![CDATA[<c>]]>", "<!--k-->",
-                            "&quot;q&apos;", "<?p x='1'?>", "\n  ", "\xE2\x82\xAC", "&#x20AC;", "&"};
-    std::string data;
-    const int count = static_cast<int>(rng() % 4);
-    for (int i = 0; i < count; ++i)
-        data += pieces[rng() % 15];
-    return data;
-}
-
-// Element data by the rule: nothing with element children or no content;
-// else the text decoded (and CDATA kept) when the content holds markup.
-std::string ModelData(const CXmlDocument& doc, int pos)
-{
-    const ElemRecord& r = doc.GetRecord(pos);
-    if (r.firstChild != 0 || r.startTagLength == r.length)
-        return std::string();
-    const std::string& text = doc.GetDocumentText();
-    const std::string content = text.substr(static_cast<size_t>(r.ContentStart()), static_cast<size_t>(r.ContentLength()));
-    if (content.find('<') == std::string::npos)
-        return DecodeEntities(content.c_str(), static_cast<int>(content.size()));
-    return doc.GetElementData(pos);  // mixed content: read by the scanner, not changed here
-}
-
-void CheckLevel(CXmlDocument& doc, bool ignoreCase, int& checked)
-{
-    const std::string& text = doc.GetDocumentText();
-    const char* names[] = {"id", "ID", "type", "t", "a", "x", "x[2]", "checked", "k", "i", "missing", "Type"};
-    while (doc.FindElement(nullptr))
-    {
-        const int pos = doc.GetMainPos();
-        const int start = doc.GetRecord(pos).start;
-        ModelToken token;
-        token.next = start + 1;
-        const bool named = ModelScanName(text, token);
-        const std::string name =
-            named ? text.substr(static_cast<size_t>(token.start), static_cast<size_t>(token.end - token.start + 1))
-                  : std::string();
-        ASSERT_EQ(doc.GetNodeName(), name) << text;
-        ASSERT_EQ(doc.GetElementName(pos), name) << text;
-        for (int n = 0; n < 6; ++n)
-        {
-            std::string expected;
-            ModelLocate(text, start + 1, nullptr, n, ignoreCase, expected);
-            ASSERT_EQ(doc.GetAttributeName(n), expected) << n << " in " << text;
-        }
-        for (const char* attribute : names)
-        {
-            std::string expected;
-            if (ModelLocate(text, start + 1, attribute, 0, ignoreCase, expected))
-                expected = DecodeEntities(expected.c_str(), static_cast<int>(expected.size()));
-            ASSERT_EQ(doc.GetAttribute(attribute), expected) << attribute << " in " << text;
-        }
-        ASSERT_EQ(doc.GetElementData(), ModelData(doc, pos)) << text;
-        ++checked;
-        ASSERT_TRUE(doc.EnterElement());
-        CheckLevel(doc, ignoreCase, checked);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        ASSERT_TRUE(doc.LeaveElement());
     }
 }
 
-TEST(XmlReadModel, NamesAttributesAndDataReadAsTheRulesSay)
+TEST(XmlReadModel, EveryReadingAnswersAsThePlainReaderOnRandomDocuments)
 {
-    std::mt19937 rng(2024);
-    int checked = 0;
-    for (int round = 0; round < 400; ++round)
+    RandomDocument random(2024);
+    int compared = 0;
+    for (int round = 0; round < 300; ++round)
     {
-        std::string text = rng() % 2 ? RandomTag(rng, true) : "";
-        text += "<r>";
-        int open = 0;
-        for (int i = 0; i < 12; ++i)
-        {
-            const std::string tag = RandomTag(rng, false);
-            text += tag + RandomData(rng);
-            if (tag.compare(tag.size() - 2, 2, "/>") != 0 && rng() % 2 == 0)
-            {
-                text += RandomData(rng) + "</" + tag.substr(1, tag.find_first_of(" \t\r\n/>", 1) - 1) + ">";
-            }
-            else if (tag.compare(tag.size() - 2, 2, "/>") != 0)
-                ++open;
-        }
-        (void)open;
-        text += "</r>";
+        std::string text = random.Make();
+        if (round % 3 == 1)
+            random.Break(text);
         for (int flags : {0, static_cast<int>(DOC_CASE_INSENSITIVE)})
         {
             CXmlDocument doc;
             doc.SetDocFlags(flags);
-            doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
-            CheckLevel(doc, flags != 0, checked);
-            ASSERT_FALSE(HasFatalFailure());
-            // The declaration-like processing instruction in front, if any.
-            doc.ResetMainPosition();
-            while (doc.LeaveElement())
+            doc.SetDocumentText(text);
+            std::string difference;
+            auto report = [&](const std::string& what) { difference = what; };
+            ASSERT_TRUE(xml_reference::CompareReadings(doc, report)) << difference << "\nin " << text;
+            if (round % 3 == 2)
             {
+                Edit(doc, random);
+                ASSERT_TRUE(xml_reference::CompareReadings(doc, report))
+                    << difference << "\nafter edits in " << doc.GetDocumentText();
             }
-            doc.ResetMainPosition();
-            if (text.compare(0, 2, "<?") == 0 && doc.SeekNode(XML_NODE_PI) == XML_NODE_PI)
-            {
-                std::string expected;
-                ModelLocate(text, 2, nullptr, 0, flags != 0, expected);
-                EXPECT_EQ(doc.GetAttributeName(0), expected) << text;
-                expected.clear();
-                if (ModelLocate(text, 2, "id", 0, flags != 0, expected))
-                    expected = DecodeEntities(expected.c_str(), static_cast<int>(expected.size()));
-                EXPECT_EQ(doc.GetAttribute("id"), expected) << text;
-            }
+            compared += doc.GetElementCount();
         }
     }
-    EXPECT_GT(checked, 4000);
+    EXPECT_GT(compared, 3500);
+}
+
+// Cases the random documents find only now and then, each read by the rules.
+TEST(XmlReadModel, EdgeShapesAnswerAsThePlainReader)
+{
+    const char* texts[] = {
+        "<?\"?>\"t a",
+        "<?'?>'t a='1' b?>",
+        "<?\"x\" a?><r/>",
+        "<r \"q\"=\"1\" a='2'/>",
+        "<r a='1'b=\"2\"c/>",
+        "<r a=\"1/>",
+        "<r a=1/ b=2>",
+        "<r a = '1' b>t</r>",
+        "<r><a>&#00000065;&#x10FFFF;&#0;&#X41;&#65</a></r>",
+        "<r x='&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&a'/>",
+    };
+    for (const char* text : texts)
+        for (int flags : {0, static_cast<int>(DOC_CASE_INSENSITIVE)})
+        {
+            CXmlDocument doc;
+            doc.SetDocFlags(flags);
+            doc.SetDocumentText(text);
+            std::string difference;
+            EXPECT_TRUE(xml_reference::CompareReadings(doc, [&](const std::string& what) { difference = what; }))
+                << difference << "\nin " << text;
+        }
 }
 }  // namespace
 

@@ -141,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Where the UTF-8 form of a reference grows by one byte.
                       DataCase{"<x>&#x7FF;</x>", "\xDF\xBF"}, DataCase{"<x>&#x800;</x>", "\xE0\xA0\x80"},
                       DataCase{"<x>&#xFFFF;</x>", "\xEF\xBF\xBF"},
-                      DataCase{"<x>&#x10000;</x>", "\xF0\x90\x80\x80"}));
+                      DataCase{"<x>&#x10000;</x>", "\xF0\x90\x80\x80"}, DataCase{"<x>&#x10FFFF;</x>", "\xF4\x8F\xBF\xBF"},
+                      // Eight digits are too many, whatever their value.
+                      DataCase{"<x>&#00000065;</x>", "&#00000065;"}, DataCase{"<x>&#0000065;</x>", "A"}));
 
 TEST(XmlRead, DecodeNeverReadsPastItsLength)
 {
@@ -184,6 +186,30 @@ TEST(XmlRead, Attributes)
     EXPECT_EQ(names.GetAttributeName(0), "x");
     EXPECT_EQ(names.GetAttributeName(1), "y");
     EXPECT_EQ(names.GetAttributeName(2), "");
+}
+
+// The attributes of a processing instruction, read by the same rules as a
+// tag's: a quoted token is no name, even where the target stands.
+TEST(XmlRead, ProcessingInstructionAttributes)
+{
+    struct Case
+    {
+        const char* text;
+        const char* firstName;  // GetAttributeName(0)
+        const char* a;          // GetAttribute("a")
+    } cases[] = {{"<?\"?>\"t a", "a", "a"},
+                 {"<?'?>'t a='1'?>", "a", "1"},
+                 {"<?\"x\" a?>", "", ""},
+                 {"<?t a?>", "a", "a"},
+                 {"<?t?>", "", ""},
+                 {"<?xml version='1.0'?>", "version", ""}};
+    for (const Case& c : cases)
+    {
+        CXmlDocument doc = Parse(c.text);
+        ASSERT_EQ(doc.SeekNode(XML_NODE_PI), XML_NODE_PI) << c.text;
+        EXPECT_EQ(doc.GetAttributeName(0), c.firstName) << c.text;
+        EXPECT_EQ(doc.GetAttribute("a"), c.a) << c.text;
+    }
 }
 
 TEST(XmlRead, PathsAndMarkup)

@@ -1,0 +1,105 @@
+// The calls a FileCallRecorder watches. Each forwards to the C library's own;
+// only a thread with a recorder has its calls recorded (or refused).
+#include "FileCallRecorder.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
+
+namespace {
+
+thread_local kalvortest::FileCallRecorder* active = nullptr;
+
+template <class Function>
+Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+void RecordSync(int fd)
+{
+    struct stat info;
+    if (active && fstat(fd, &info) == 0) active->Record(kalvortest::FileCall::Sync, info.st_ino);
+}
+
+bool OpensUnnamedFile(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
+
+mode_t ModeArgument(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || OpensUnnamedFile(flags) ? static_cast<mode_t>(va_arg(arguments, unsigned)) : 0;
+}
+
+using OpenAtFunction = int (*)(int, const char*, int, ...);
+
+int OpenAt(OpenAtFunction next, int folder, const char* path, int flags, mode_t mode)
+{
+    if (active && active->RefusesUnnamedFiles() && OpensUnnamedFile(flags)) {
+        active->Refused();
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return next(folder, path, flags, mode);
+}
+
+}  // namespace
+
+namespace kalvortest {
+
+FileCallRecorder::FileCallRecorder(bool refuseUnnamedFiles) : refuseUnnamedFiles_(refuseUnnamedFiles)
+{
+    active = this;
+}
+
+FileCallRecorder::~FileCallRecorder() { active = nullptr; }
+
+}  // namespace kalvortest
+
+extern "C" {
+
+int fsync(int fd)
+{
+    static const auto next = Next<int (*)(int)>("fsync");
+    RecordSync(fd);
+    return next(fd);
+}
+
+int fdatasync(int fd)
+{
+    static const auto next = Next<int (*)(int)>("fdatasync");
+    RecordSync(fd);
+    return next(fd);
+}
+
+int renameat(int oldFolder, const char* oldName, int newFolder, const char* newName)
+{
+    static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    struct stat info;
+    if (active && fstatat(oldFolder, oldName, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        active->Record(kalvortest::FileCall::Rename, info.st_ino);
+    return next(oldFolder, oldName, newFolder, newName);
+}
+
+int openat(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeArgument(flags, arguments);
+    va_end(arguments);
+    static const auto next = Next<OpenAtFunction>("openat");
+    return OpenAt(next, folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeArgument(flags, arguments);
+    va_end(arguments);
+    static const auto next = Next<OpenAtFunction>("openat64");
+    return OpenAt(next, folder, path, flags, mode);
+}
+
+}  // extern "C"
