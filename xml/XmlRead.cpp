@@ -714,13 +714,25 @@ int ParseCharReference(const char* text, int i, int length, unsigned long* value
     return p - i + 1;
 }
 
+// Whether `word` (with its ';') stands at text[at], inside the length.
+inline bool WordAt(const char* text, int at, int length, const char* word, int n)
+{
+    if (at + n > length)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (text[at + i] != word[i])
+            return false;
+    return true;
+}
+
 // The named reference at text[a] ('&'), as its character, with `taken`
 // set to the characters it takes; 0 when there is none.
 char NamedReference(const char* text, int a, int length, int& taken)
 {
+    if (a + 1 >= length)
+        return 0;
     for (const NamedEntity& e : kEntities)
-        if (text[a + 1] == e.name[0] && a + 1 + e.length <= length &&
-            std::memcmp(text + a + 1, e.name, static_cast<size_t>(e.length)) == 0)
+        if (text[a + 1] == e.name[0] && WordAt(text, a + 1, length, e.name, e.length))
         {
             taken = 1 + e.length;
             return e.character;
@@ -738,13 +750,22 @@ std::string DecodeReferences(const char* text, int length)
     int i = 0;
     while (i < length)
     {
-        const void* amp = std::memchr(text + i, '&', static_cast<size_t>(length - i));
-        const int a = amp != nullptr ? static_cast<int>(static_cast<const char*>(amp) - text) : length;
-        std::memcpy(to, text + i, static_cast<size_t>(a - i));
-        to += a - i;
-        i = a;
-        if (i == length)
-            break;
+        // Short runs byte by byte, long ones by the library's search.
+        if (text[i] != '&')
+        {
+            if (length - i <= 32)
+            {
+                *to++ = text[i++];
+                continue;
+            }
+            const void* amp = std::memchr(text + i, '&', static_cast<size_t>(length - i));
+            const int a = amp != nullptr ? static_cast<int>(static_cast<const char*>(amp) - text) : length;
+            std::memcpy(to, text + i, static_cast<size_t>(a - i));
+            to += a - i;
+            i = a;
+            if (i == length)
+                break;
+        }
         int taken = 0;
         if (i + 1 < length && text[i + 1] == '#')
         {
