@@ -530,9 +530,6 @@ private:
     // Block marks of a text just copied in, used by the parse that follows.
     std::vector<unsigned char> blockMarks;
     bool blockMarksReady = false;
-    // The open elements of a parse by depth (see ParseElements), kept from
-    // one parse of a usual text to the next.
-    std::vector<uint64_t> openStack;
 
     // The attributes of the tag whose attributes were read last, so that
     // reading them one by one, by number and by name, scans the tag once.

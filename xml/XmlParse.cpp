@@ -17,16 +17,6 @@ const char* const kTooLarge = "Document too large";
 const char* const kNoMemory = "Out of memory";  // short enough to need no allocation
 const int kMarkedCopyFrom = 256 * 1024;
 
-// An entry of the open elements by depth: the element's index in the top
-// 32 bits, the length of its name (saturated) in the 24 below, and the first
-// byte of its name (ASCII case folded where names compare so) in the lowest 8.
-constexpr uint64_t kOpenLengthMask = 0xFFFFFF00;
-inline uint64_t OpenStackEntry(int elem, int nameLength, uint64_t firstByte)
-{
-    const uint64_t length = nameLength < 0xFFFFFF ? static_cast<uint64_t>(nameLength) : 0xFFFFFF;
-    return (static_cast<uint64_t>(elem) << 32) | (length << 8) | firstByte;
-}
-
 // Whether the end tag that is the cursor's token names the open element whose
 // name lies at text[nameStart, nameStart + nameLength): the rule of
 // TagCursor::TokenNameMatches, on a name that stays in the text.
@@ -432,9 +422,8 @@ bool CXmlDocument::ParseWholeText()
 }
 
 // Builds the elements of the cursor's text under `parent`. The open elements
-// form the chain of parent links from the innermost one (`open`) down to
-// `parent`; an array by depth beside it (see OpenStackEntry) serves the walks
-// outwards for end tags that miss the innermost. While an element is open two
+// need no stack of their own: they form the chain of parent links from the
+// innermost one (`open`) down to `parent`, and while an element is open two
 // fields of its record that get their values only when it closes hold what
 // the parse needs of it: `length` its last child so far (0 = none) and
 // `endTagLength` the length of its name (which starts right after its '<').
@@ -482,34 +471,6 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     long long walked = 0;  // names passed above the index since it last grew
     auto nameStartOf = [&](int elem) { return Rec(elem).start + 1; };
     auto nameLengthOf = [&](int elem) { return Rec(elem).endTagLength; };
-    const bool foldCase = (cursor.flags & DOC_CASE_INSENSITIVE) != 0;
-    auto firstByteKey = [&](char c) {
-        return static_cast<uint64_t>(static_cast<unsigned char>(foldCase ? AsciiLower(c) : c));
-    };
-    // Deep nesting only: once `depth` reaches kIndexFrom the open elements
-    // are kept by depth too (`byDepth`), so that walks outwards and closing
-    // many at once read them in order instead of following parent links,
-    // a fetch from memory that waits for the one before.
-    std::vector<uint64_t>& stack = openStack;
-    bool byDepth = false;
-    int byDepthFrom = kIndexFrom - 1;  // 0 once byDepth
-    auto entryOf = [&](int elem) {
-        return OpenStackEntry(elem, nameLengthOf(elem), firstByteKey(cursor.text[nameStartOf(elem)]));
-    };
-    // Before `elem` opens at `depth`.
-    auto pushDeep = [&](int elem) {
-        if (static_cast<size_t>(depth) >= stack.size())
-            stack.resize(static_cast<size_t>(depth) < 64 ? 128 : static_cast<size_t>(depth) * 2);
-        if (!byDepth)
-        {
-            int d = depth - 1;
-            for (int x = open; d >= 0; --d, x = Rec(x).parent)
-                stack[static_cast<size_t>(d)] = entryOf(x);
-            byDepth = true;
-            byDepthFrom = 0;
-        }
-        stack[static_cast<size_t>(depth)] = entryOf(elem);
-    };
     // Called for the innermost open element, before it closes.
     auto leaveIndex = [&](int elem) {
         if (depth - 1 < indexed)
@@ -555,10 +516,6 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         }
         while (depth > target)
         {
-            // Where the records are known by depth, those further out are
-            // fetched while this one is written.
-            if (byDepth && depth - 16 > target)
-                XmlPrefetchForWrite(&Rec(static_cast<int>(stack[static_cast<size_t>(depth - 16)] >> 32)));
             const int u = open;
             leaveIndex(u);
             ElemRecord& ur = Rec(u);
@@ -594,41 +551,32 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     // its depth.
     auto findOuterMatch = [&](int& at) {
         const int tokenLength = cursor.tokenEnd - cursor.tokenStart + 1;
-        // An open name that the end tag closes starts with its first byte
-        // and is no shorter: the entry tells most others apart alone.
-        const uint64_t want =
-            tokenLength > 0 ? OpenStackEntry(0, tokenLength, firstByteKey(cursor.text[cursor.tokenStart])) : 0;
-        const uint64_t mask = tokenLength > 0 ? 0xFF : 0;
-        auto matchesElement = [&](int elem) { return EndTagMatches(cursor, nameStartOf(elem), nameLengthOf(elem)); };
-        auto matches = [&](uint64_t entry) {
-            return (entry & mask) == (want & mask) && (entry & kOpenLengthMask) >= (want & kOpenLengthMask) &&
-                   matchesElement(static_cast<int>(entry >> 32));
-        };
+        auto matches = [&](int elem) { return EndTagMatches(cursor, nameStartOf(elem), nameLengthOf(elem)); };
+        int e = Rec(open).parent;
         int k = depth - 2;
         if (depth < kIndexFrom)
         {
-            int e = Rec(open).parent;
             for (; k >= 0; --k, e = Rec(e).parent)
-                if (matchesElement(e))
+                if (matches(e))
                     break;
             at = k;
             return k >= 0 ? e : 0;
         }
-        for (; k >= indexed; --k)
+        for (; k >= indexed; --k, e = Rec(e).parent)
         {
             ++walked;
-            if (matches(stack[static_cast<size_t>(k)]))
+            if (matches(e))
             {
                 at = k;
-                return static_cast<int>(stack[static_cast<size_t>(k)] >> 32);
+                return e;
             }
         }
         if (k >= 0 && openNames.MayMatch(cursor.tokenStart, tokenLength))
-            for (; k >= 0; --k)
-                if (matches(stack[static_cast<size_t>(k)]))
+            for (; k >= 0; --k, e = Rec(e).parent)
+                if (matches(e))
                 {
                     at = k;
-                    return static_cast<int>(stack[static_cast<size_t>(k)] >> 32);
+                    return e;
                 }
         // Nothing closes: index the names above the index once walks past
         // them have cost more than that.
@@ -692,8 +640,6 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 // right after the '<').
                 er.length = 0;
                 er.endTagLength = token.nameLength;
-                if (depth >= byDepthFrom)
-                    pushDeep(e);
                 ++depth;
                 open = e;
             }
@@ -757,9 +703,6 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
         }
     }
     cursor.flags = savedFlags;
-    // A deep text's array is not kept for the next parse.
-    if (stack.size() > 4096)
-        std::vector<uint64_t>().swap(stack);
     const int first = unused > firstUnused ? firstUnused : 0;
     nextUnused = unused;
     closeChain(parent, topLast);

@@ -141,10 +141,9 @@ TEST(XmlOutOfMemory, EveryFailingAllocationEndsTheParseWithAMessage)
 }
 
 // A late end tag that closes the element around a million open ones walks
-// out to it: beyond its copy of the text, its element records and its array
-// of the open elements by depth (8 bytes each, the old array beside the new
-// while it doubles), the parse takes next to no heap (an index of every open
-// name took some 80 bytes a name here).
+// out to it: beyond its copy of the text and its element records, the parse
+// takes next to no heap (an index of every open name took some 80 bytes a
+// name here).
 TEST(XmlOutOfMemory, LateEndTagUnderAMillionOpenNamesTakesNoIndex)
 {
     const int count = 1000000;
@@ -166,8 +165,7 @@ TEST(XmlOutOfMemory, LateEndTagUnderAMillionOpenNamesTakesNoIndex)
     ASSERT_EQ(elements, count + 2);
     // The records come in segments of 65,536; some room for small things.
     const long long records = (static_cast<long long>(elements) + 65536) * static_cast<long long>(sizeof(ElemRecord));
-    const long long openArray = 3LL * 8 * count;
-    EXPECT_LE(heapPeak - before, static_cast<long long>(text.size()) + records + openArray + (4 << 20));
+    EXPECT_LE(heapPeak - before, static_cast<long long>(text.size()) + records + (4 << 20));
 }
 
 TEST(XmlOutOfMemory, ConstructionWithoutMemoryGivesAnEmptyDocument)
