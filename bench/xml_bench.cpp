@@ -7,6 +7,8 @@
 // needs), reuses its document from one parse to the next, and keeps its
 // freed memory, so that no side pays for page faults. Both trees are checked
 // to give the same elements, attributes and data before anything is timed.
+// Last, answers shaped like a device's (see xml_device_answers.h), one of
+// 5 MB and one of 1 KB parsed and read many times a run.
 //
 //   build/bench/xml_bench [runs]      (default 21 interleaved runs)
 #include <pugixml.hpp>
@@ -19,11 +21,16 @@
 #include <vector>
 
 #include "XmlDocument.h"
+#include "xml_answer_reading.h"
+#include "xml_device_answers.h"
 #include "xml_parsers.h"
 #include "xml_timing.h"
 
 namespace
 {
+using xmlbench::AnswerReading;
+using xmlbench::ReadAnswer;
+
 std::string Base64Text(size_t length, unsigned seed)
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -230,6 +237,89 @@ void CompareParseAndRead(const char* name, const std::string& text, int runs)
     xmlbench::Interleave(oursSide, referenceSide, runs);
     xmlbench::Report(name, oursSide, "pugixml parse_default and reading", referenceSide, 1.0);
 }
+
+// Device answers parsed and read `repeat` times a run, as the program reads
+// them: every side parses a copy (ours into its document, the others in
+// place in a buffer they copy the text into), reuses its document, and
+// reads every element's name, attributes and data. RapidXML, where it is
+// installed, is timed in the same runs and its ratio printed for information.
+void CompareDeviceAnswer(const char* name, const std::string& text, int repeat, int runs)
+{
+    CXmlDocument ours;
+    pugi::xml_document reference;
+    std::vector<char> buffer(text.size() + 1);
+    AnswerReading oursReading, referenceReading;
+    xmlbench::Side oursSide{[&] {
+                                for (int i = 0; i < repeat; ++i)
+                                {
+                                    ours.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
+                                    oursReading.Clear();
+                                    ReadAnswer(ours, oursReading);
+                                }
+                            },
+                            {},
+                            0};
+    xmlbench::Side referenceSide{[&] {
+                                     for (int i = 0; i < repeat; ++i)
+                                     {
+                                         std::memcpy(buffer.data(), text.data(), text.size());
+                                         reference.load_buffer_inplace(buffer.data(), text.size(), pugi::parse_default,
+                                                                       pugi::encoding_utf8);
+                                         referenceReading.Clear();
+                                         ReadAnswer(reference, referenceReading);
+                                     }
+                                 },
+                                 {},
+                                 0};
+    std::vector<xmlbench::Side*> sides{&oursSide, &referenceSide};
+#ifdef KALVOR_BENCH_RAPIDXML
+    rapidxml::xml_document<> fast;
+    std::vector<char> fastBuffer(text.size() + 1);
+    AnswerReading fastReading;
+    xmlbench::Side fastSide{[&] {
+                                for (int i = 0; i < repeat; ++i)
+                                {
+                                    std::memcpy(fastBuffer.data(), text.data(), text.size());
+                                    fastBuffer[text.size()] = '\0';
+                                    fast.clear();
+                                    fast.parse<0>(fastBuffer.data());
+                                    fastReading.Clear();
+                                    ReadAnswer(&fast, fastReading);
+                                }
+                            },
+                            {},
+                            0};
+    sides.push_back(&fastSide);
+#endif
+    for (xmlbench::Side* side : sides)
+        side->run();
+    if (!ours.CheckWellFormed() || !(oursReading == referenceReading) || oursReading.elements == 0)
+    {
+        std::printf("# %s: the readings differ (%lld / %lld elements, %zu / %zu bytes)\n", name,
+                    oursReading.elements, referenceReading.elements, oursReading.text.size(),
+                    referenceReading.text.size());
+        std::exit(1);
+    }
+#ifdef KALVOR_BENCH_RAPIDXML
+    if (!(fastReading == oursReading))
+    {
+        std::printf("# %s: RapidXML reads differently (%lld elements, %zu bytes)\n", name, fastReading.elements,
+                    fastReading.text.size());
+        std::exit(1);
+    }
+#endif
+    std::printf("# %s: %zu bytes read %d times a run; %lld elements, %lld attributes, %zu bytes read, checksum "
+                "%016llx on every side\n",
+                name, text.size(), repeat, oursReading.elements, oursReading.attributes, oursReading.text.size(),
+                static_cast<unsigned long long>(oursReading.Checksum()));
+    xmlbench::Interleave(sides, runs);
+#ifdef KALVOR_BENCH_RAPIDXML
+    std::printf("# %s against RapidXML (for information): %.3f\n", name, xmlbench::PairedRatio(oursSide, fastSide));
+#else
+    std::printf("# %s: RapidXML is not installed (librapidxml-dev)\n", name);
+#endif
+    xmlbench::Report(name, oursSide, "pugixml parse_default and reading", referenceSide, 1.0);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -239,5 +329,9 @@ int main(int argc, char** argv)
     Compare("xml_parse_nested_10MB", NestedDocument(), runs < 5 ? 5 : runs);
     Compare("xml_parse_event_10MB", EventDocument(), runs < 5 ? 5 : runs);
     CompareParseAndRead("xml_parse_and_read_nested_10MB", NestedDocument(), runs < 5 ? 5 : runs);
+    CompareDeviceAnswer("xml_parse_and_read_device_answer_5MB", xmlbench::LargeDeviceAnswer(5200000), 1,
+                        runs < 5 ? 5 : runs);
+    CompareDeviceAnswer("xml_parse_and_read_device_answer_1KB", xmlbench::SmallDeviceAnswer(), 2000,
+                        runs < 5 ? 5 : runs);
     return 0;
 }

@@ -9,7 +9,8 @@
 // 400,000-level document, and the Set body of a 100,000-level Get answer
 // (goal: under 0.5 s).
 //
-//   build/bench/xml_hostile_bench [runs]      (default 5 interleaved runs)
+//   build/bench/xml_hostile_bench [runs] [--large]      (default 5 interleaved runs;
+//   --large: the shapes of distinct open names at 12.8 million names too)
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -149,6 +150,16 @@ std::string LateEndTag(int count)
     return text + "</r>";
 }
 
+// 127 open elements, then distinct names never closed, a stray end tag and
+// the 127 end tags: the first of them closes every distinct name.
+std::string StrayThenOuterEndTags(int count)
+{
+    std::string text = Repeat("<a>", 127);
+    for (int i = 0; i < count; ++i)
+        text += "<e" + std::to_string(10 + i) + ">";
+    return text + "</zz>" + Repeat("</a>", 127);
+}
+
 // 127 open elements, then names each a prefix of the next, all open, one
 // stray end tag (or an empty element in its place), and the end tags.
 std::string PrefixNames(int count, bool stray)
@@ -220,8 +231,16 @@ int main(int argc, char** argv)
 {
     xmlbench::KeepFreedMemory();
     pugi::set_memory_management_functions(xmlbench::CountedAlloc, xmlbench::CountedFree);
-    if (argc > 1)
-        runs = std::atoi(argv[1]) < 5 ? 5 : std::atoi(argv[1]);
+    // The shapes of distinct open names run at 3.2 million names, and with
+    // --large also at 12.8 million (some 4 GB of heap at the peak).
+    std::vector<int> nameCounts{3200000};
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--large") == 0)
+            nameCounts.push_back(12800000);
+        else
+            runs = std::atoi(argv[i]) < 5 ? 5 : std::atoi(argv[i]);
+    }
 
     // The reference parser takes no '=' in a name: it reads the 'x' twin.
     for (size_t length : {32000u, 64000u})
@@ -235,24 +254,33 @@ int main(int argc, char** argv)
     CompareParse("xml_hostile_depth_swings_stray_4MB_vs_repaired", DepthSwings(8000, true),
                  DepthSwings(8000, false), 1 + 62 + 66 * 8000,
                  "No start tag for end tag 'z' at offset " + std::to_string(3 + 62 * 2003 + 66 * 3), kTimeLimit);
+    for (const int count : nameCounts)
     {
-        const int count = 3200000;
-        const std::string unclosed = DistinctUnclosed(count, false, false);
-        CompareParse("xml_hostile_distinct_unclosed_names_3200000", unclosed, unclosed, count + 1,
-                     "Root element has sibling", kTimeLimit);
-        CompareParse("xml_hostile_distinct_unclosed_names_3200000_stray_vs_repaired",
-                     DistinctUnclosed(count, true, false), DistinctUnclosed(count, false, false), count,
-                     "Root element has sibling", kTimeLimit);
-    }
-    {
-        const int count = 3200000;
-        const std::string text = LateEndTag(count);
-        const std::string last = "<n" + std::to_string(count - 1) + ">";
-        CompareParse("xml_hostile_late_end_tag_after_3200000_open_names", text, text, count + 1,
-                     "End tag 'r' at offset " + std::to_string(text.size() - 3) + " does not match start tag '" +
-                         last.substr(1, last.size() - 2) + "' at offset " +
-                         std::to_string(text.size() - 4 - last.size()),
-                     kTimeLimit);
+        const std::string n = std::to_string(count);
+        {
+            const std::string unclosed = DistinctUnclosed(count, false, false);
+            CompareParse(("xml_hostile_distinct_unclosed_names_" + n).c_str(), unclosed, unclosed, count + 1,
+                         "Root element has sibling", kTimeLimit);
+            CompareParse(("xml_hostile_distinct_unclosed_names_" + n + "_stray_vs_repaired").c_str(),
+                         DistinctUnclosed(count, true, false), unclosed, count, "Root element has sibling",
+                         kTimeLimit);
+        }
+        {
+            const std::string text = LateEndTag(count);
+            const std::string last = "<n" + std::to_string(count - 1) + ">";
+            CompareParse(("xml_hostile_late_end_tag_after_" + n + "_open_names").c_str(), text, text, count + 1,
+                         "End tag 'r' at offset " + std::to_string(text.size() - 3) + " does not match start tag '" +
+                             last.substr(1, last.size() - 2) + "' at offset " +
+                             std::to_string(text.size() - 4 - last.size()),
+                         kTimeLimit);
+        }
+        {
+            const std::string text = StrayThenOuterEndTags(count);
+            CompareParse(("xml_hostile_stray_and_127_end_tags_after_" + n + "_unclosed_names").c_str(), text, text,
+                         127 + count,
+                         "No start tag for end tag 'zz' at offset " + std::to_string(text.size() - 5 - 127 * 4),
+                         kTimeLimit);
+        }
     }
     {
         const int count = 3000;

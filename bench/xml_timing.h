@@ -46,17 +46,15 @@ struct Side
     long faults = 0;
 };
 
-// Runs both sides `warmups` times, then `runs` times each in turn, timing
+// Runs every side `warmups` times, then `runs` times each in turn, timing
 // every run on its own.
-inline void Interleave(Side& ours, Side& alternative, int runs, int warmups = 2)
+inline void Interleave(const std::vector<Side*>& sides, int runs, int warmups = 2)
 {
     for (int i = 0; i < warmups; ++i)
-    {
-        ours.run();
-        alternative.run();
-    }
+        for (Side* side : sides)
+            side->run();
     for (int i = 0; i < runs; ++i)
-        for (Side* side : {&ours, &alternative})
+        for (Side* side : sides)
         {
             const long faultsBefore = MinorFaults();
             const auto begin = std::chrono::steady_clock::now();
@@ -66,18 +64,27 @@ inline void Interleave(Side& ours, Side& alternative, int runs, int warmups = 2)
         }
 }
 
+inline void Interleave(Side& ours, Side& alternative, int runs, int warmups = 2)
+{
+    Interleave({&ours, &alternative}, runs, warmups);
+}
+
+// The median of the ratios of runs made one after the other, which a change
+// of the machine's load during the runs moves least.
+inline double PairedRatio(const Side& ours, const Side& alternative)
+{
+    std::vector<double> pairs;
+    for (size_t i = 0; i < ours.seconds.size() && i < alternative.seconds.size(); ++i)
+        pairs.push_back(ours.seconds[i] / alternative.seconds[i]);
+    return pairs.empty() ? 0 : Median(pairs);
+}
+
 // Prints the medians and the ratio line; returns the ratio.
 inline double Report(const std::string& name, const Side& ours, const std::string& alternativeName,
                      const Side& alternative, double limit)
 {
-    // The ratio is the median of the ratios of runs made one after the
-    // other, which a change of the machine's load during the runs moves
-    // least.
     const double a = Median(ours.seconds), b = Median(alternative.seconds);
-    std::vector<double> pairs;
-    for (size_t i = 0; i < ours.seconds.size() && i < alternative.seconds.size(); ++i)
-        pairs.push_back(ours.seconds[i] / alternative.seconds[i]);
-    const double ratio = Median(pairs);
+    const double ratio = PairedRatio(ours, alternative);
     std::printf("# %s: ours %.3f ms, %s %.3f ms (medians of %zu interleaved runs, ratio of medians %.3f; page "
                 "faults per run %ld / %ld)\n",
                 name.c_str(), a * 1e3, alternativeName.c_str(), b * 1e3, ours.seconds.size(), a / b,

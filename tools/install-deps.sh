@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang
   libcurl4-openssl-dev libwxgtk3.2-dev libmicrohttpd-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libssl-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev librapidxml-dev libssl-dev
   xvfb xauth openbox xdotool x11-apps x11-utils imagemagick libxml2-utils inotify-tools
   fonts-wqy-microhei
   locales

@@ -470,6 +470,7 @@ private:
     int ScannedElementNameSpan(int pos, int& length) const;
     std::string ElementNameAt(int pos) const;
     bool NameEndsTag(const ElemRecord& r) const;
+    static int CdataOnlyBody(const char* content, int contentLength);
     std::string MixedContentData(int contentStart, int contentLength) const;
 
     // editing (XmlEdit.cpp)
@@ -532,9 +533,9 @@ private:
 
     // The attributes of the tag whose attributes were read last, so that
     // reading them one by one, by number and by name, scans the tag once.
-    // It keeps the bytes it was read from and serves only where the text
-    // still holds the same bytes at the same offset, so no change of the
-    // text can make it answer wrongly (see XmlRead.cpp).
+    // It serves only while the text is the one it was read from: every
+    // change of the text takes a new stamp (see TextChanged), so no change
+    // can make it answer wrongly.
     struct TagAttributes
     {
         struct Attribute
@@ -543,9 +544,10 @@ private:
             int nameEnd;     // last character
             int valueStart;  // the value as LocateAttribute gives it (the name when it has none)
             int valueEnd;
+            bool plain;      // the value holds no reference: it reads as it stands
         };
-        int from = -1;     // where the scan started (just after "<" or "<?")
-        std::string seen;  // the text from `from` through the byte that ended the scan
+        int from = -1;           // where the scan started (just after "<" or "<?")
+        uint64_t textStamp = 0;  // the stamp of the text it was read from
         std::vector<Attribute> attributes;
     };
     const TagAttributes& AttributesOfTagAt(int from) const;
@@ -553,4 +555,8 @@ private:
     static bool ReadPlainAttributes(const char* text, int from, int nameEnd, TagAttributes& tag);
     static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
     mutable TagAttributes lastTag;
+    // Stamp of the text as it is now: unique in the process, taken anew at
+    // every change of the text (before it is made).
+    uint64_t textStamp = 0;
+    void TextChanged();
 };

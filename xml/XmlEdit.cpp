@@ -15,6 +15,7 @@ const char* const kLineBreak = "\r\n";
 
 void CXmlDocument::ReplaceText(int at, int count, const std::string& text)
 {
+    TextChanged();
     const size_t needed = docText.size() - static_cast<size_t>(count) + text.size();
     if (docText.capacity() < needed)
     {

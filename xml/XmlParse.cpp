@@ -100,6 +100,7 @@ CXmlDocument& CXmlDocument::operator=(const CXmlDocument& other)
     nodeType = other.nodeType;
     nodeOffset = other.nodeOffset;
     nodeLength = other.nodeLength;
+    TextChanged();
     docText = other.docText;
     resultText = other.resultText;
     docFlags = other.docFlags;
@@ -113,6 +114,7 @@ CXmlDocument& CXmlDocument::operator=(CXmlDocument&& other)
     if (this == &other)
         return *this;
     ReleaseStore();
+    TextChanged();
     docText = std::move(other.docText);
     resultText = std::move(other.resultText);
     parentPos = other.parentPos;
@@ -344,6 +346,7 @@ bool CXmlDocument::CheckWellFormed() const
 // index is left empty, and the result text says why.
 bool CXmlDocument::ParseDocument()
 {
+    TextChanged();
     try
     {
         return ParseWholeText();

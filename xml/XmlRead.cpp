@@ -4,6 +4,7 @@
 #include "XmlDocument.h"
 #include "XmlText.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -133,7 +134,14 @@ std::string CXmlDocument::GetElementData(int pos) const
     if (contentLength <= 0 || contentStart < 0 || contentStart + contentLength > static_cast<int>(docText.size()))
         return std::string();
     const char* content = docText.data() + contentStart;
-    if (contentLength <= 32)
+    if (content[0] == '<')
+    {
+        // A CDATA section alone, as devices write strings, is its data.
+        const int body = CdataOnlyBody(content, contentLength);
+        if (body >= 0)
+            return std::string(content + 9, static_cast<size_t>(body));
+    }
+    else if (contentLength <= 32)
     {
         // Short plain text (neither markup nor references), as most data
         // is, is copied as it stands.
@@ -151,6 +159,27 @@ std::string CXmlDocument::GetElementData(int pos) const
     if (std::memchr(content, '<', static_cast<size_t>(contentLength)) == nullptr)
         return DecodeEntities(content, contentLength);
     return MixedContentData(contentStart, contentLength);
+}
+
+// The length of X where the content is exactly "<![CDATA[" X "]]>" as the
+// scanner reads it: the first "]]>" (from the ninth byte on, before any
+// NUL) ends it at the content's end. -1 otherwise.
+int CXmlDocument::CdataOnlyBody(const char* content, int contentLength)
+{
+    if (contentLength < 12 || std::memcmp(content, "<![CDATA[", 9) != 0 || content[contentLength - 1] != '>' ||
+        content[contentLength - 2] != ']' || content[contentLength - 3] != ']')
+        return -1;
+    // The content's last byte is a '>': the search stops there at the latest.
+    for (int p = 9;; ++p)
+    {
+        p = FindTagByte(kTagBytes.cdataStop, content, p);
+        if (content[p] == '\0')
+            return -1;
+        if (p == contentLength - 1)
+            return contentLength - 12;
+        if (p >= 11 && content[p - 1] == ']' && content[p - 2] == ']')
+            return -1;
+    }
 }
 
 // Mixed content: the text nodes decoded, the CDATA sections as they are.
@@ -191,30 +220,6 @@ struct TagToken
     bool single;
 };
 
-// Whether the n bytes at a and b are the same (tags are short: eight bytes
-// a step, the last word overlapping the one before, no call).
-inline uint64_t Word(const char* p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-
-inline bool SameBytes(const char* a, const char* b, size_t n)
-{
-    if (n >= 8)
-    {
-        for (size_t i = 0; i + 8 < n; i += 8)
-            if (Word(a + i) != Word(b + i))
-                return false;
-        return Word(a + n - 8) == Word(b + n - 8);
-    }
-    for (; n > 0; ++a, ++b, --n)
-        if (*a != *b)
-            return false;
-    return true;
-}
-
 inline bool ReadTagToken(const char* t, int length, int& next, bool valueNext, TagToken& token)
 {
     if (next >= length)
@@ -243,6 +248,12 @@ inline bool ReadTagToken(const char* t, int length, int& next, bool valueNext, T
 }
 }  // namespace
 
+void CXmlDocument::TextChanged()
+{
+    static std::atomic<uint64_t> lastStamp{0};
+    textStamp = ++lastStamp;
+}
+
 // Reads every attribute of the tag from `from` on, by the rules of
 // LocateAttribute: the names counted after the tag's own name, each with the
 // value that follows it after an '=' (itself when none does). Reading them one
@@ -250,9 +261,7 @@ inline bool ReadTagToken(const char* t, int length, int& next, bool valueNext, T
 inline const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int from) const
 {
     const TagAttributes& tag = lastTag;
-    if (tag.from == from &&
-        static_cast<long long>(from) + static_cast<long long>(tag.seen.size()) <= static_cast<long long>(docText.size()) + 1 &&
-        SameBytes(docText.c_str() + from, tag.seen.data(), tag.seen.size()))
+    if (tag.from == from && tag.textStamp == textStamp)
         return tag;
     return ReadAttributesOfTagAt(from);
 }
@@ -263,6 +272,7 @@ const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from)
     const int length = static_cast<int>(docText.size());
     TagAttributes& tag = lastTag;
     tag.from = -1;
+    tag.textStamp = textStamp;
     tag.attributes.clear();
     // Most tags hold a name only: one of ">/?" right behind it ends them.
     // A quoted first token is no name (a target may start with a quote):
@@ -295,7 +305,6 @@ bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, Tag
             // not kept.
             if (!tag.attributes.empty())
             {
-                tag.seen.assign(t + from, static_cast<size_t>(p - from + 1));
                 tag.from = from;
             }
             return true;
@@ -308,10 +317,14 @@ bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, Tag
         const char quote = t[end + 1];
         if (quote != '"' && quote != '\'')
             break;
-        const int close = FindTagByte(quote == '"' ? kTagBytes.doubleQuoted : kTagBytes.singleQuoted, t, end + 2);
+        // The closing quote, noting on the way whether a reference comes first.
+        int close = FindTagByte(quote == '"' ? kTagBytes.doubleQuotedOrRef : kTagBytes.singleQuotedOrRef, t, end + 2);
+        const bool plain = t[close] != '&';
+        if (!plain)
+            close = FindTagByte(quote == '"' ? kTagBytes.doubleQuoted : kTagBytes.singleQuoted, t, close + 1);
         if (t[close] != quote)
             break;
-        tag.attributes.push_back(TagAttributes::Attribute{p, end - 1, end + 2, close - 1});
+        tag.attributes.push_back(TagAttributes::Attribute{p, end - 1, end + 2, close - 1, plain});
         next = close + 1;
     }
     tag.attributes.clear();
@@ -323,7 +336,6 @@ bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, Tag
 void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAttributes& tag)
 {
     int next = from;
-    int stop;             // the byte that ended the scan
     int named = -1;       // the attribute whose name was the token just read
     int valueFor = -1;    // the attribute whose value the next token is
     bool valueNext = false;
@@ -332,18 +344,12 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
     {
         TagToken token;
         if (!ReadTagToken(t, length, next, valueNext, token))
-        {
-            stop = next;
             break;
-        }
         if (token.single)
         {
             // '=' marks a value; '>', '/' or '?' ends the tag.
             if (t[token.start] != '=')
-            {
-                stop = token.start;
                 break;
-            }
             valueFor = named;
             named = -1;
             valueNext = true;
@@ -368,7 +374,7 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
         else
         {
             named = static_cast<int>(tag.attributes.size());
-            tag.attributes.push_back(TagAttributes::Attribute{token.start, token.end, token.start, token.end});
+            tag.attributes.push_back(TagAttributes::Attribute{token.start, token.end, token.start, token.end, false});
         }
         // An '=' right behind the name, as most attributes are written, is
         // taken here, as the '=' token above would take it.
@@ -383,7 +389,6 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
     // A tag without attributes costs little to read again: it is not kept.
     if (!tag.attributes.empty())
     {
-        tag.seen.assign(t + from, static_cast<size_t>(stop - from + 1));
         tag.from = from;
     }
 }
@@ -422,6 +427,8 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
         {
             const char* value = t + a.valueStart;
             const int length = a.valueEnd - a.valueStart + 1;
+            if (a.plain)
+                return std::string(value, static_cast<size_t>(length));
             // Most values are short and hold no reference: copied as they stand.
             if (length <= 32)
             {
@@ -636,28 +643,30 @@ const NamedEntity kEntities[] = {
     {"lt;", 3, '<'}, {"amp;", 4, '&'}, {"gt;", 3, '>'}, {"apos;", 5, '\''}, {"quot;", 5, '"'},
 };
 
-void AppendUtf8(std::string& out, unsigned long cp)
+// Writes the UTF-8 form of a Unicode scalar value; returns the byte after it.
+char* WriteUtf8(char* to, unsigned long cp)
 {
     if (cp < 0x80)
-        out += static_cast<char>(cp);
+        *to++ = static_cast<char>(cp);
     else if (cp < 0x800)
     {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *to++ = static_cast<char>(0xC0 | (cp >> 6));
+        *to++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
     else if (cp < 0x10000)
     {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *to++ = static_cast<char>(0xE0 | (cp >> 12));
+        *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
     else
     {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *to++ = static_cast<char>(0xF0 | (cp >> 18));
+        *to++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return to;
 }
 
 int DigitValue(char c, int base)
@@ -705,52 +714,79 @@ int ParseCharReference(const char* text, int i, int length, unsigned long* value
     return p - i + 1;
 }
 
-// DecodeEntities for a text that holds an '&'.
+// Whether `word` (with its ';') stands at text[at], inside the length.
+inline bool WordAt(const char* text, int at, int length, const char* word, int n)
+{
+    if (at + n > length)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (text[at + i] != word[i])
+            return false;
+    return true;
+}
+
+// The named reference at text[a] ('&'), as its character, with `taken`
+// set to the characters it takes; 0 when there is none.
+char NamedReference(const char* text, int a, int length, int& taken)
+{
+    if (a + 1 >= length)
+        return 0;
+    for (const NamedEntity& e : kEntities)
+        if (text[a + 1] == e.name[0] && WordAt(text, a + 1, length, e.name, e.length))
+        {
+            taken = 1 + e.length;
+            return e.character;
+        }
+    return 0;
+}
+
+// DecodeEntities for a text that holds an '&'. Every reference is longer
+// than what it decodes to, so the text's length is room enough: the bytes
+// are written in place and the string cut to their length once.
 std::string DecodeReferences(const char* text, int length)
 {
-    std::string out;
-    out.reserve(static_cast<size_t>(length));
+    std::string out(static_cast<size_t>(length), '\0');
+    char* to = &out[0];
     int i = 0;
     while (i < length)
     {
-        const void* amp = std::memchr(text + i, '&', static_cast<size_t>(length - i));
-        if (amp == nullptr)
+        // Short runs byte by byte, long ones by the library's search.
+        if (text[i] != '&')
         {
-            out.append(text + i, static_cast<size_t>(length - i));
-            break;
+            if (length - i <= 32)
+            {
+                *to++ = text[i++];
+                continue;
+            }
+            const void* amp = std::memchr(text + i, '&', static_cast<size_t>(length - i));
+            const int a = amp != nullptr ? static_cast<int>(static_cast<const char*>(amp) - text) : length;
+            std::memcpy(to, text + i, static_cast<size_t>(a - i));
+            to += a - i;
+            i = a;
+            if (i == length)
+                break;
         }
-        const int a = static_cast<int>(static_cast<const char*>(amp) - text);
-        out.append(text + i, static_cast<size_t>(a - i));
-        i = a;
-        if (a + 1 < length && text[a + 1] == '#')
+        int taken = 0;
+        if (i + 1 < length && text[i + 1] == '#')
         {
             unsigned long value = 0;
-            if (const int taken = ParseCharReference(text, a, length, &value))
+            if ((taken = ParseCharReference(text, i, length, &value)) != 0)
             {
-                AppendUtf8(out, value);
-                i = a + taken;
+                to = WriteUtf8(to, value);
+                i += taken;
                 continue;
             }
         }
-        else
+        else if (const char named = NamedReference(text, i, length, taken))
         {
-            bool replaced = false;
-            for (const NamedEntity& e : kEntities)
-            {
-                if (a + 1 + e.length <= length && std::memcmp(text + a + 1, e.name, static_cast<size_t>(e.length)) == 0)
-                {
-                    out += e.character;
-                    i = a + 1 + e.length;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced)
-                continue;
+            *to++ = named;
+            i += taken;
+            continue;
         }
-        out += '&';
-        i = a + 1;
+        *to++ = '&';
+        ++i;
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }
 }  // namespace

@@ -33,6 +33,9 @@ struct TagByteClasses
     bool doubleQuoted[256] = {};  // a value in double quotes: NUL and "
     bool singleQuoted[256] = {};  // a value in single quotes: NUL and '
     bool dataStop[256] = {};      // what ends plain element data: NUL, '<' and '&'
+    bool cdataStop[256] = {};     // what a CDATA section's end is looked for at: NUL and '>'
+    bool doubleQuotedOrRef[256] = {};  // doubleQuoted and '&'
+    bool singleQuotedOrRef[256] = {};  // singleQuoted and '&'
     constexpr TagByteClasses()
     {
         doubleQuoted[0] = singleQuoted[0] = true;
@@ -49,6 +52,13 @@ struct TagByteClasses
         dataStop[0] = true;
         dataStop[static_cast<unsigned char>('<')] = true;
         dataStop[static_cast<unsigned char>('&')] = true;
+        cdataStop[0] = true;
+        for (int c = 0; c < 256; ++c)
+        {
+            doubleQuotedOrRef[c] = doubleQuoted[c] || c == '&';
+            singleQuotedOrRef[c] = singleQuoted[c] || c == '&';
+        }
+        cdataStop[static_cast<unsigned char>('>')] = true;
     }
 };
 inline constexpr TagByteClasses kTagBytes{};

@@ -311,3 +311,35 @@ TEST(XmlReadModel, AttributesReadAfterTheTextChangedAreTheNewOnes)
     }
 }
 }  // namespace
+
+namespace
+{
+// A document that takes another's text, by copy or by move, reads the
+// attributes of that text, never those it read before at the same offset.
+TEST(XmlReadModel, AttributesReadAfterTheDocumentTookAnotherText)
+{
+    CXmlDocument doc("<r x='1' y='2'/>", -1);
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    ASSERT_EQ(doc.GetAttributeName(1), "y");
+
+    const CXmlDocument copied("<r y='3'/>", -1);
+    doc = copied;
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    EXPECT_EQ(doc.GetAttributeName(0), "y");
+    EXPECT_EQ(doc.GetAttributeName(1), "");
+    EXPECT_EQ(doc.GetAttribute("y"), "3");
+
+    CXmlDocument moved("<r z='4' w=5 />", -1);
+    doc = std::move(moved);
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    EXPECT_EQ(doc.GetAttributeName(0), "z");
+    EXPECT_EQ(doc.GetAttribute("w"), "5");
+    EXPECT_EQ(moved.GetAttributeName(0), "");
+
+    const std::string released = doc.ReleaseDocumentText();
+    EXPECT_EQ(doc.GetAttributeName(0), "");
+    doc.SetDocumentText("<r q='6'/>");
+    ASSERT_TRUE(doc.FindElement(nullptr));
+    EXPECT_EQ(doc.GetAttribute("q"), "6");
+}
+}  // namespace
