@@ -7,6 +7,16 @@
 
 namespace kalvor_test {
 
+// The sanitizers check every memory access and intercept the C library's
+// string calls, so a bound that holds the plain build to ten times its quiet
+// figure gives a sanitized build this much more room; it still catches a
+// cost that grows with the whole input.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr double kSanitizedSlowdown = 20;
+#else
+inline constexpr double kSanitizedSlowdown = 1;
+#endif
+
 inline double ThreadCpuSeconds()
 {
     timespec now {};

@@ -1,6 +1,7 @@
 #include "Log.h"
 #include "LogFileLogger.h"
 
+#include "ThreadCpuTime.h"
 #include "platform/ScratchFolder.h"
 #include "support/CapturedOutput.h"
 #include "support/ChildProcess.h"
@@ -183,17 +184,6 @@ TEST(LogLibrary, EntriesHoldTheFirst64KiBOfAMessage)
     }
 }
 
-namespace {
-
-double ThreadCpuSeconds()
-{
-    struct timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-}  // namespace
-
 // A 64 MiB event costs the receiver one bounded entry: the bytes beyond the
 // first 64 KiB are only counted, never copied, escaped or written, and the
 // log stays near its size limit.
@@ -204,11 +194,11 @@ TEST(LogLibrary, AHugeMessageCostsOneBoundedEntry)
     // Every byte would take a four-byte escape.
     const std::string huge(64u << 20, '\x01');
     kalvor::FileLogger logger(path, 1, 4096);
-    const double before = ThreadCpuSeconds();
-    for (int i = 0; i < 3; ++i) logger.Write("f.cpp", i, 1, "recvProc", "recv data:\n%s", huge.c_str());
-    const double spent = ThreadCpuSeconds() - before;
+    const double spent = kalvor_test::ThreadCpuSecondsOf([&] {
+        for (int i = 0; i < 3; ++i) logger.Write("f.cpp", i, 1, "recvProc", "recv data:\n%s", huge.c_str());
+    });
     // Three entries cost about 15 ms of the thread's time; escaping the whole messages, seconds.
-    EXPECT_LT(spent, 0.15);
+    EXPECT_LT(spent, 0.15 * kalvor_test::kSanitizedSlowdown);
     const std::string kept = ReadFile(path), previous = ReadFile(path + ".1");
     const size_t notLogged = huge.size() + 11 - 64 * 1024;
     const std::string end = "\\x01\\x01\n\t[... " + std::to_string(notLogged) + " bytes not logged]\n";
