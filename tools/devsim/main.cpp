@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "DeviceSimulator.h"
@@ -47,9 +46,13 @@ bool ParseNumber(const char* text, unsigned long long max, unsigned long long& o
 
 // The file's bytes; false when it cannot be read or is empty.
 bool ReadWholeFile(const char* path, std::string& out) {
+    // Read in large blocks: a character-wise copy of a 63 MB body took seconds
+    // of CPU, which a busy machine stretched past the tests' waits.
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
-    out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    out.clear();
+    char block[1 << 16];
+    while (file.read(block, sizeof block) || file.gcount() > 0) out.append(block, static_cast<std::size_t>(file.gcount()));
     return !file.bad() && !out.empty();
 }
 
