@@ -2,7 +2,7 @@
 // API that the built-in request bodies name.
 #pragma once
 
-#include "CString.h"
+#include "platform/CString.h"
 
 struct API_INTERFACE {
     int moduleId = 0;                 // item data of the module combo item that lists the entry

@@ -3,7 +3,7 @@
 // request body.
 #pragma once
 
-#include "CString.h"
+#include "platform/CString.h"
 
 // The parts of a request-file name N (the file name less ".xml"):
 //   "Iface"           -> Iface, no twin

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Base64Codec.h"
-#include "IniFile.h"
-#include "TextEncoding.h"
+#include "common/Base64Codec.h"
+#include "common/IniFile.h"
+#include "platform/TextEncoding.h"
 
 CString DefaultDevicePassword() {
     // The program's own settings file (beside the executable, or in the current

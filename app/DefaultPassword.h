@@ -4,7 +4,7 @@
 // fallback of the per-user settings.
 #pragma once
 
-#include "CString.h"
+#include "platform/CString.h"
 
 // The default password as the shipped settings file holds it, in the ANSI
 // code page; empty when no default is configured. A password the user saved

@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "CodePage.h"
-#include "CodePageConversions.h"
-#include "Log.h"
+#include "platform/CodePage.h"
+#include "common/CodePageConversions.h"
+#include "platform/Log.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 // Every "\n" preceded by "\r" (an existing "\r\n" becomes "\r\r\n").
 void BreakLinesForDisplay(std::string& text);

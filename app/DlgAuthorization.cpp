@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "Log.h"
-#include "Md5.h"
+#include "platform/Log.h"
+#include "common/Md5.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "CatalogueRequestFiles.h"
-#include "FolderSearch.h"
-#include "Log.h"
-#include "ModuleFileName.h"
+#include "platform/FolderSearch.h"
+#include "platform/Log.h"
+#include "platform/ModuleFileName.h"
 #include "ZQR_KalvorDlg.h"
 
 namespace {

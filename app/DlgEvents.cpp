@@ -9,11 +9,11 @@
 #include <ctime>
 #include <memory>
 
-#include "Base64Blocks.h"
-#include "Log.h"
-#include "Paths.h"
+#include "common/Base64Blocks.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
 #include "ParseMemory.h"
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 std::atomic<int> g_picIndex{1};
 

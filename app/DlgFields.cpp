@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "CodePageConversions.h"
-#include "IniFile.h"
-#include "LastError.h"
-#include "UrlParse.h"
+#include "common/CodePageConversions.h"
+#include "common/IniFile.h"
+#include "platform/LastError.h"
+#include "platform/UrlParse.h"
 
 namespace {
 

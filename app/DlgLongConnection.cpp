@@ -19,12 +19,12 @@
 #include <new>
 #include <system_error>
 
-#include "CodePageConversions.h"
-#include "DecimalText.h"
+#include "common/CodePageConversions.h"
+#include "common/DecimalText.h"
 #include "DisplayText.h"
-#include "HttpMessageSplitter.h"
-#include "Log.h"
-#include "Socket.h"
+#include "common/HttpMessageSplitter.h"
+#include "platform/Log.h"
+#include "platform/Socket.h"
 
 using kalvor::LOG_ERROR;
 using kalvor::LOG_TRACE;

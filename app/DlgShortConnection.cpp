@@ -11,14 +11,14 @@
 
 #include <curl/curl.h>
 
-#include "CodePageConversions.h"
-#include "DecimalText.h"
+#include "common/CodePageConversions.h"
+#include "common/DecimalText.h"
 #include "DisplayText.h"
-#include "Log.h"
-#include "Md5.h"
+#include "platform/Log.h"
+#include "common/Md5.h"
 #include "ParseMemory.h"
 #include "SetRequestBuilder.h"
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // says so in its result text; the receiver and the Set builder log it.
 #pragma once
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 inline bool ParseRanOutOfMemory(const CXmlDocument& document)
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 // Passed as contentLength when the head has no Content-Length line.
 constexpr long long kNoContentLength = -1;

@@ -1,7 +1,7 @@
 #include "SetRequestBuilder.h"
 
 #include "RequestText.h"
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "ZQR_KalvorDlg.h"
 
 #include <climits>

@@ -1,7 +1,7 @@
 // The application object: starts the main dialog and ends the process when it closes.
 #pragma once
 
-#include "DialogView.h"
+#include "view/DialogView.h"
 
 class CZQR_KalvorDlg;
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "CodePageConversions.h"
-#include "IniFile.h"
-#include "Log.h"
-#include "Version.h"
+#include "common/CodePageConversions.h"
+#include "common/IniFile.h"
+#include "platform/Log.h"
+#include "common/Version.h"
 
 using kalvor::NOTIFY_BUTTON_CLICKED;
 using kalvor::NOTIFY_COMBO_SELCHANGE;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "ApiInterface.h"
-#include "Base64Codec.h"
-#include "CList.h"
-#include "CString.h"
-#include "DialogView.h"
+#include "common/Base64Codec.h"
+#include "platform/CList.h"
+#include "platform/CString.h"
+#include "view/DialogView.h"
 #include "resource.h"
 
 class CXmlDocument;

@@ -13,8 +13,8 @@
 
 #include "RatioReport.h"
 
-#include "Base64Codec.h"
-#include "Md5.h"
+#include "common/Base64Codec.h"
+#include "common/Md5.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ BENCHMARK(BM_Md5Hex);
 
 }  // namespace
 
-#include "CodePageConversions.h"
+#include "common/CodePageConversions.h"
 
 namespace {
 

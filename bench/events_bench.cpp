@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include "BarePictures.h"
-#include "DeviceSimulator.h"
+#include "devsim/DeviceSimulator.h"
 #include "RatioReport.h"
-#include "HeadlessDialogView.h"
-#include "ZQR_KalvorDlg.h"
+#include "tests/support/HeadlessDialogView.h"
+#include "app/ZQR_KalvorDlg.h"
 
 namespace {
 

@@ -35,12 +35,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "DeviceSimulator.h"
+#include "devsim/DeviceSimulator.h"
 #include "BarePictures.h"
-#include "HeadlessDialogView.h"
+#include "tests/support/HeadlessDialogView.h"
 #include "RatioReport.h"
-#include "ZQR_KalvorDlg.h"
-#include "resource.h"
+#include "app/ZQR_KalvorDlg.h"
+#include "app/resource.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include "DeviceSimulator.h"
-#include "HeadlessDialogView.h"
-#include "ZQR_KalvorDlg.h"
-#include "resource.h"
+#include "devsim/DeviceSimulator.h"
+#include "tests/support/HeadlessDialogView.h"
+#include "app/ZQR_KalvorDlg.h"
+#include "app/resource.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "HttpMessageSplitter.h"
+#include "common/HttpMessageSplitter.h"
 #include "RatioReport.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 namespace xmlbench
 {

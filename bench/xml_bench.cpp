@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "xml_answer_reading.h"
 #include "xml_device_answers.h"
 #include "xml_parsers.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "DeviceCatalogue.h"
+#include "devsim/DeviceCatalogue.h"
 
 namespace xmlbench
 {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "SetRequestBuilder.h"
-#include "XmlDocument.h"
+#include "app/SetRequestBuilder.h"
+#include "xml/XmlDocument.h"
 #include "xml_heap_peak.h"
 #include "xml_parsers.h"
 #include "xml_timing.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "CString.h"
-#include "CodePage.h"
+#include "platform/CString.h"
+#include "platform/CodePage.h"
 
 // The text's bytes (up to its first NUL) in UTF-8; empty when the text is not
 // valid in the ANSI code page.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "DecimalText.h"
-#include "Log.h"
+#include "platform/Log.h"
 
 namespace {
 

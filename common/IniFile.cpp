@@ -1,10 +1,10 @@
 #include "IniFile.h"
 
-#include "ModuleFileName.h"
-#include "Paths.h"
-#include "PrivateProfile.h"
-#include "ShellFolders.h"
-#include "TextEncoding.h"
+#include "platform/ModuleFileName.h"
+#include "platform/Paths.h"
+#include "platform/PrivateProfile.h"
+#include "platform/ShellFolders.h"
+#include "platform/TextEncoding.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // each lock needs its own unlock) and a scoped guard.
 #pragma once
 
-#include "CriticalSection.h"
+#include "platform/CriticalSection.h"
 
 class CLock_PUB {
 public:

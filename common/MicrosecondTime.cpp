@@ -1,7 +1,7 @@
 #include "MicrosecondTime.h"
 
 #include "Locks.h"
-#include "SystemTime.h"
+#include "platform/SystemTime.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "CTime.h"
+#include "platform/CTime.h"
 
 // The current UTC time; the system time has millisecond resolution, so the
 // count is a multiple of 1000.

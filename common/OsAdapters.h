@@ -1,7 +1,7 @@
 // The network adapters as fixed-size records, from the platform's adapter list.
 #pragma once
 
-#include "NetworkAdapters.h"
+#include "platform/NetworkAdapters.h"
 
 #include <cstdint>
 #include <list>

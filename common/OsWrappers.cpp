@@ -1,12 +1,12 @@
 #include "OsWrappers.h"
 
-#include "LastError.h"
+#include "platform/LastError.h"
 #include "PageSizeCache.h"
-#include "Sleep.h"
-#include "SystemInfo.h"
+#include "platform/Sleep.h"
+#include "platform/SystemInfo.h"
 #include "Threads.h"
-#include "TickCount.h"
-#include "VirtualMemory.h"
+#include "platform/TickCount.h"
+#include "platform/VirtualMemory.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // are in OsAdapters.h.
 #pragma once
 
-#include "Guid.h"
-#include "Handle.h"
-#include "ModuleFileName.h"
-#include "Thread.h"
+#include "platform/Guid.h"
+#include "platform/Handle.h"
+#include "platform/ModuleFileName.h"
+#include "platform/Thread.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // flag that the thread reads to know whether to go on.
 #pragma once
 
-#include "Thread.h"
+#include "platform/Thread.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "TickTime.h"
 
-#include "Sleep.h"
-#include "TickCount.h"
+#include "platform/Sleep.h"
+#include "platform/TickCount.h"
 
 unsigned TickCountNonZero()
 {

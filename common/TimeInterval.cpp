@@ -1,6 +1,6 @@
 #include "TimeInterval.h"
 
-#include "PerformanceCounter.h"
+#include "platform/PerformanceCounter.h"
 
 #include <climits>
 

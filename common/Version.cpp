@@ -1,6 +1,6 @@
 #include "Version.h"
 
-#include "VersionResource.h"
+#include "platform/VersionResource.h"
 
 #include <climits>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ModuleFileName.h"
+#include "platform/ModuleFileName.h"
 
 // The file or product version of the file at path; 0 when it has none or on
 // any failure.

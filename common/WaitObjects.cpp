@@ -1,7 +1,7 @@
 #include "WaitObjects.h"
 
-#include "Event.h"
-#include "Semaphore.h"
+#include "platform/Event.h"
+#include "platform/Semaphore.h"
 
 CSemaphore_PUB::CSemaphore_PUB() : m_semaphore(CreateSemaphoreA(0, 1)) {}
 CSemaphore_PUB::~CSemaphore_PUB() { CloseHandle(m_semaphore); }

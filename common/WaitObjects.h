@@ -2,7 +2,7 @@
 // handle (neither can be copied into a second owner).
 #pragma once
 
-#include "Handle.h"
+#include "platform/Handle.h"
 
 class CSemaphore_PUB {
 public:

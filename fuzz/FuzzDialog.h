@@ -6,8 +6,8 @@
 #include <string>
 
 #include "FuzzScratch.h"
-#include "HeadlessDialogView.h"
-#include "ZQR_KalvorDlg.h"
+#include "tests/support/HeadlessDialogView.h"
+#include "app/ZQR_KalvorDlg.h"
 
 namespace kalvor_fuzz {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 inline void Check(bool condition)
 {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "Base64Codec.h"
+#include "common/Base64Codec.h"
 #include "FuzzScratch.h"
-#include "ZQR_KalvorDlg.h"
+#include "app/ZQR_KalvorDlg.h"
 
 using kalvor_fuzz::Check;
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <system_error>
 
-#include "DisplayText.h"
+#include "app/DisplayText.h"
 #include "FuzzDialog.h"
-#include "HttpMessageSplitter.h"
-#include "SetRequestBuilder.h"
-#include "XmlDocument.h"
+#include "common/HttpMessageSplitter.h"
+#include "app/SetRequestBuilder.h"
+#include "xml/XmlDocument.h"
 
 using kalvor_fuzz::Check;
 namespace fs = std::filesystem;

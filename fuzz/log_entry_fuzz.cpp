@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzScratch.h"
-#include "LogFileLogger.h"
+#include "platform/LogFileLogger.h"
 
 using kalvor_fuzz::Check;
 

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "CatalogueRequestFiles.h"
+#include "app/CatalogueRequestFiles.h"
 #include "FuzzDialog.h"
-#include "RequestText.h"
-#include "ZQR_KalvorDlg.h"
-#include "resource.h"
+#include "app/RequestText.h"
+#include "app/ZQR_KalvorDlg.h"
+#include "app/resource.h"
 
 using kalvor_fuzz::Check;
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "FuzzScratch.h"
-#include "IniFile.h"
-#include "PrivateProfile.h"
+#include "common/IniFile.h"
+#include "platform/PrivateProfile.h"
 
 using kalvor_fuzz::Check;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "FuzzScratch.h"
-#include "HttpMessageSplitter.h"
+#include "common/HttpMessageSplitter.h"
 
 using kalvor_fuzz::Check;
 

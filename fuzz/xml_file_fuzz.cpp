@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "FuzzScratch.h"
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "XmlRecordChecks.h"
 
 namespace

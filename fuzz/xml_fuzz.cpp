@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "XmlRecordChecks.h"
 
 namespace

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "XmlRecordChecks.h"
-#include "../tests/xml/XmlReadReference.h"
+#include "tests/xml/XmlReadReference.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "TextEncoding.h"
+#include "platform/TextEncoding.h"
 
 namespace kalvor {
 

@@ -4,7 +4,7 @@
 
 #include <wx/string.h>
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace kalvor {
 

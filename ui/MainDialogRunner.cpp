@@ -1,7 +1,7 @@
 #include "MainDialogRunner.h"
 
 #include "WxDialogView.h"
-#include "ZQR_KalvorDlg.h"
+#include "app/ZQR_KalvorDlg.h"
 
 namespace kalvor {
 

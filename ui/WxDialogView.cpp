@@ -20,7 +20,7 @@
 #include <wx/valtext.h>
 
 #include "AnsiWxText.h"
-#include "resource.h"
+#include "app/resource.h"
 
 namespace kalvor {
 

@@ -13,8 +13,8 @@
 #include <wx/font.h>
 
 #include "DialogScale.h"
-#include "DialogTemplate.h"
-#include "DialogView.h"
+#include "view/DialogTemplate.h"
+#include "view/DialogView.h"
 
 class wxWindow;
 class wxChoice;

@@ -14,8 +14,8 @@
 #include <wx/timer.h>
 
 #include "AnsiWxText.h"
-#include "DisplayText.h"
-#include "Log.h"
+#include "app/DisplayText.h"
+#include "platform/Log.h"
 
 namespace kalvor {
 

@@ -8,7 +8,7 @@
 #include <wx/init.h>
 
 #include "MainDialogRunner.h"
-#include "ZQR_KalvorApp.h"
+#include "app/ZQR_KalvorApp.h"
 
 namespace {
 

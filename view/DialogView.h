@@ -3,7 +3,7 @@
 // implement it: HeadlessDialogView (tests) and the wxWidgets window (ui/).
 #pragma once
 
-#include "CString.h"
+#include "platform/CString.h"
 
 namespace kalvor {
 

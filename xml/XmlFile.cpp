@@ -1,7 +1,7 @@
 // Reading a document from a file and writing it back, as raw bytes.
 #include "XmlDocument.h"
 #include "XmlText.h"
-#include "../platform/FileReplacement.h"
+#include "platform/FileReplacement.h"
 
 #include <cerrno>
 #include <climits>

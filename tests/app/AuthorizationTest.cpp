@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "HeadlessDialogView.h"
-#include "Md5.h"
-#include "ZQR_KalvorDlg.h"
-#include "resource.h"
+#include "tests/support/HeadlessDialogView.h"
+#include "common/Md5.h"
+#include "app/ZQR_KalvorDlg.h"
+#include "app/resource.h"
 
 namespace {
 

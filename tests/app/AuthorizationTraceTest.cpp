@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DialogFixture.h"
-#include "support/ScratchHome.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 

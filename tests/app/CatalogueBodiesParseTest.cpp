@@ -1,7 +1,7 @@
 // Every built-in request body is well-formed XML that the document class reads
 // exactly as an independent parser does.
 #include "DialogFixture.h"
-#include "xml/XmlDifferential.h"
+#include "tests/xml/XmlDifferential.h"
 
 namespace {
 

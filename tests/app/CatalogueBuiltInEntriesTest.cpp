@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ApiInterface.h"
-#include "Base64Codec.h"
-#include "DefaultPassword.h"
-#include "HeadlessDialogView.h"
-#include "ZQR_KalvorDlg.h"
+#include "app/ApiInterface.h"
+#include "common/Base64Codec.h"
+#include "app/DefaultPassword.h"
+#include "tests/support/HeadlessDialogView.h"
+#include "app/ZQR_KalvorDlg.h"
 
 namespace {
 

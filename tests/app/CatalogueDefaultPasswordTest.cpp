@@ -1,10 +1,10 @@
 // The default device password comes from the shipped settings file, never from the code.
 #include <string>
 
-#include "Base64Codec.h"
-#include "DefaultPassword.h"
+#include "common/Base64Codec.h"
+#include "app/DefaultPassword.h"
 #include "DialogFixture.h"
-#include "IniFile.h"
+#include "common/IniFile.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "CatalogueRequestFiles.h"
+#include "app/CatalogueRequestFiles.h"
 #include "DialogFixture.h"
-#include "TextEncoding.h"
-#include "support/ScratchHome.h"
+#include "platform/TextEncoding.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "FolderSearch.h"
-#include "support/ScratchHome.h"
+#include "platform/FolderSearch.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CatalogueRequestFiles.h"
-#include "support/ScratchHome.h"
+#include "app/CatalogueRequestFiles.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "RequestText.h"
+#include "app/RequestText.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "Base64Codec.h"
-#include "DefaultPassword.h"
+#include "common/Base64Codec.h"
+#include "app/DefaultPassword.h"
 #include "DialogFixture.h"
-#include "support/ScratchHome.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "HeadlessDialogView.h"
-#include "support/ScratchHome.h"
-#include "ZQR_KalvorDlg.h"
-#include "resource.h"
+#include "tests/support/HeadlessDialogView.h"
+#include "tests/support/ScratchHome.h"
+#include "app/ZQR_KalvorDlg.h"
+#include "app/resource.h"
 
 namespace kalvor_test {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "DialogFixture.h"
-#include "IniFile.h"
-#include "LiveHeapBytes.h"
-#include "ZQR_KalvorApp.h"
-#include "support/ScratchHome.h"
+#include "common/IniFile.h"
+#include "tests/LiveHeapBytes.h"
+#include "app/ZQR_KalvorApp.h"
+#include "tests/support/ScratchHome.h"
 
 using namespace kalvor;
 using kalvor_test::DefaultSetting;

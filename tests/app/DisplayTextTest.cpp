@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "CodePage.h"
-#include "CodePageConversions.h"
-#include "DisplayText.h"
+#include "platform/CodePage.h"
+#include "common/CodePageConversions.h"
+#include "app/DisplayText.h"
 
 namespace {
 

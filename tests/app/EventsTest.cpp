@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "DeviceSimulator.h"
+#include "devsim/DeviceSimulator.h"
 #include "DialogFixture.h"
-#include "support/ScratchHome.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // fields' change handlers and the hidden Clear, OK and Reset buttons.
 #include <string>
 
-#include "CodePageConversions.h"
+#include "common/CodePageConversions.h"
 #include "DialogFixture.h"
-#include "IniFile.h"
-#include "support/LockHolder.h"
+#include "common/IniFile.h"
+#include "tests/support/LockHolder.h"
 
 #include <sys/stat.h>
 

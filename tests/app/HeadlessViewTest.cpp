@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "HeadlessDialogView.h"
-#include "resource.h"
+#include "tests/support/HeadlessDialogView.h"
+#include "app/resource.h"
 
 using namespace kalvor;
 

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "DisplayText.h"
+#include "app/DisplayText.h"
 
 using namespace kalvor;
 using namespace long_test;

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "DeviceSimulator.h"
+#include "devsim/DeviceSimulator.h"
 #include "DialogFixture.h"
-#include "support/ScratchHome.h"
+#include "tests/support/ScratchHome.h"
 
 namespace long_test {
 

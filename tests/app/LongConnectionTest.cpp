@@ -9,9 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "AddressSpaceLimit.h"
-#include "CodePageConversions.h"
-#include "DisplayText.h"
+#include "tests/AddressSpaceLimit.h"
+#include "common/CodePageConversions.h"
+#include "app/DisplayText.h"
 #include "LongConnectionFixture.h"
 
 using namespace kalvor;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Base64Blocks.h"
-#include "Base64Codec.h"
-#include "ZQR_KalvorDlg.h"
+#include "common/Base64Blocks.h"
+#include "common/Base64Codec.h"
+#include "app/ZQR_KalvorDlg.h"
 
 namespace {
 

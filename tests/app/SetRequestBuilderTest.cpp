@@ -5,10 +5,10 @@
 #include <random>
 #include <string>
 
-#include "SetRequestBuilder.h"
-#include "ThreadCpuTime.h"
-#include "XmlDocument.h"
-#include "xml/XmlIndexCheck.h"
+#include "app/SetRequestBuilder.h"
+#include "tests/ThreadCpuTime.h"
+#include "xml/XmlDocument.h"
+#include "tests/xml/XmlIndexCheck.h"
 
 namespace {
 

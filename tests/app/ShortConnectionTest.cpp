@@ -19,13 +19,13 @@
 
 #include <curl/curl.h>
 
-#include "AddressSpaceLimit.h"
-#include "CodePage.h"
-#include "DeviceSimulator.h"
+#include "tests/AddressSpaceLimit.h"
+#include "platform/CodePage.h"
+#include "devsim/DeviceSimulator.h"
 #include "DialogFixture.h"
-#include "DisplayText.h"
-#include "Md5.h"
-#include "XmlDocument.h"
+#include "app/DisplayText.h"
+#include "common/Md5.h"
+#include "xml/XmlDocument.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Base64Blocks.h"
-#include "Base64Codec.h"
+#include "common/Base64Blocks.h"
+#include "common/Base64Codec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Base64Codec.h"
+#include "common/Base64Codec.h"
 
 namespace {
 

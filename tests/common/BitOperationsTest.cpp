@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "BitOperations.h"
+#include "common/BitOperations.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "CodePage.h"
-#include "CodePageConversions.h"
+#include "platform/CodePage.h"
+#include "common/CodePageConversions.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "DecimalText.h"
+#include "common/DecimalText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // relying on locales the machine happens to have.
 #pragma once
 
-#include "platform/ScratchFolder.h"
+#include "tests/platform/ScratchFolder.h"
 
 #include <locale.h>
 

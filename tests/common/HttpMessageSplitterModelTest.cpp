@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "HttpMessageSplitter.h"
+#include "common/HttpMessageSplitter.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "HttpMessageSplitter.h"
-#include "LiveHeapBytes.h"
+#include "common/HttpMessageSplitter.h"
+#include "tests/LiveHeapBytes.h"
 
 namespace {
 

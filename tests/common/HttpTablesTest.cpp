@@ -1,4 +1,4 @@
-#include "HttpTables.h"
+#include "common/HttpTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "IniFile.h"
+#include "common/IniFile.h"
 
-#include "ModuleFileName.h"
-#include "platform/ScratchFolder.h"
-#include "support/ChildProcess.h"
+#include "platform/ModuleFileName.h"
+#include "tests/platform/ScratchFolder.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "common/IniFile.h"
 
 #include "GeneratedLocale.h"
-#include "platform/ScratchFolder.h"
+#include "tests/platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "IpConfig.h"
+#include "common/IpConfig.h"
 
 namespace {
 

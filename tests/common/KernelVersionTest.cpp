@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "KernelVersion.h"
+#include "common/KernelVersion.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "Locks.h"
+#include "common/Locks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Md5.h"
+#include "common/Md5.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "MicrosecondTime.h"
-#include "platform/ScopedTimeZone.h"
+#include "common/MicrosecondTime.h"
+#include "tests/platform/ScopedTimeZone.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "MicrosecondTime.h"
-#include "MicrosecondTimeText.h"
-#include "platform/ScopedTimeZone.h"
-#include "support/CapturedOutput.h"
+#include "common/MicrosecondTime.h"
+#include "common/MicrosecondTimeText.h"
+#include "tests/platform/ScopedTimeZone.h"
+#include "tests/support/CapturedOutput.h"
 
 namespace {
 

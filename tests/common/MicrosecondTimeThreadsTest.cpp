@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "MicrosecondTime.h"
+#include "common/MicrosecondTime.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "OsAdapters.h"
-#include "OsWrappers.h"
-#include "PageSizeCache.h"
-#include "VirtualMemory.h"
+#include "common/OsAdapters.h"
+#include "common/OsWrappers.h"
+#include "common/PageSizeCache.h"
+#include "platform/VirtualMemory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Random.h"
+#include "common/Random.h"
 
 namespace {
 

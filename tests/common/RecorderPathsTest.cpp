@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "RecorderPaths.h"
+#include "common/RecorderPaths.h"
 
 namespace {
 

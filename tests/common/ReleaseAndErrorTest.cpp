@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "ReleaseAndError.h"
-#include "support/CapturedOutput.h"
+#include "common/ReleaseAndError.h"
+#include "tests/support/CapturedOutput.h"
 
 namespace {
 

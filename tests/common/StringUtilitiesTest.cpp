@@ -1,4 +1,4 @@
-#include "StringUtilities.h"
+#include "common/StringUtilities.h"
 
 #include "GeneratedLocale.h"
 

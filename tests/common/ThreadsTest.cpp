@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <thread>
 
-#include "OsWrappers.h"
-#include "Threads.h"
+#include "common/OsWrappers.h"
+#include "common/Threads.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstdint>
 
-#include "OsWrappers.h"
-#include "TickCount.h"
-#include "TickTime.h"
-#include "TimeInterval.h"
+#include "common/OsWrappers.h"
+#include "platform/TickCount.h"
+#include "common/TickTime.h"
+#include "common/TimeInterval.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "Version.h"
+#include "common/Version.h"
 
-#include "platform/ElfBuilder.h"
-#include "platform/ScratchFolder.h"
+#include "tests/platform/ElfBuilder.h"
+#include "tests/platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
-#include "Log.h"
+#include "platform/Log.h"
 
 using kalvortest::ScratchFolder;
 

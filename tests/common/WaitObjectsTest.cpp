@@ -6,10 +6,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "Event.h"
-#include "TimeInterval.h"
-#include "WaitObjects.h"
-#include "platform/Eventually.h"
+#include "platform/Event.h"
+#include "common/TimeInterval.h"
+#include "common/WaitObjects.h"
+#include "tests/platform/Eventually.h"
 
 namespace {
 

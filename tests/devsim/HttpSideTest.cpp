@@ -7,10 +7,10 @@
 #include <ostream>
 #include <thread>
 
-#include "DeviceCatalogue.h"
-#include "DeviceSimulator.h"
-#include "HttpAuth.h"
-#include "Md5.h"
+#include "devsim/DeviceCatalogue.h"
+#include "devsim/DeviceSimulator.h"
+#include "devsim/HttpAuth.h"
+#include "devsim/Md5.h"
 #include "TestClient.h"
 
 using devsim::AuthScheme;

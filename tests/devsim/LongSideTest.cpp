@@ -8,9 +8,9 @@
 #include <ostream>
 #include <thread>
 
-#include "Base64.h"
-#include "DeviceSimulator.h"
-#include "Md5.h"
+#include "devsim/Base64.h"
+#include "devsim/DeviceSimulator.h"
+#include "devsim/Md5.h"
 #include "TestClient.h"
 
 using devsim::DeviceSimulator;

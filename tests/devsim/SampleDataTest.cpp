@@ -1,11 +1,11 @@
 // The simulator's own building blocks: MD5, Base64, JPEG padding, path parsing, Digest parameters.
 #include <gtest/gtest.h>
 
-#include "Base64.h"
-#include "DeviceApi.h"
-#include "HttpAuth.h"
-#include "Md5.h"
-#include "SampleJpeg.h"
+#include "devsim/Base64.h"
+#include "devsim/DeviceApi.h"
+#include "devsim/HttpAuth.h"
+#include "devsim/Md5.h"
+#include "devsim/SampleJpeg.h"
 #include "TestClient.h"
 
 namespace {

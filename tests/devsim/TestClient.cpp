@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "LongSide.h"
+#include "devsim/LongSide.h"
 
 namespace devsim_test {
 namespace {

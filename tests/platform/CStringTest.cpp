@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CList.h"
-#include "CString.h"
+#include "platform/CList.h"
+#include "platform/CString.h"
 
 TEST(CString, FindMidAndReplace)
 {

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <thread>
 
-#include "LastError.h"
-#include "PerformanceCounter.h"
-#include "Sleep.h"
-#include "SystemInfo.h"
-#include "TickCount.h"
+#include "platform/LastError.h"
+#include "platform/PerformanceCounter.h"
+#include "platform/Sleep.h"
+#include "platform/SystemInfo.h"
+#include "platform/TickCount.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // table and one more section, for the version-block reader's tests.
 #pragma once
 
-#include "VersionResource.h"
+#include "platform/VersionResource.h"
 
 #include <elf.h>
 

@@ -1,10 +1,10 @@
 // The safe replacement of a file where only its order of calls, or a file
 // system without unnamed files, shows whether it holds.
-#include "FileReplacement.h"
+#include "platform/FileReplacement.h"
 
-#include "platform/FileCallRecorder.h"
-#include "platform/ScratchFolder.h"
-#include "support/OtherUser.h"
+#include "FileCallRecorder.h"
+#include "ScratchFolder.h"
+#include "tests/support/OtherUser.h"
 
 #include <gtest/gtest.h>
 

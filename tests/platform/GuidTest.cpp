@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "Guid.h"
+#include "platform/Guid.h"
 
 namespace {
 

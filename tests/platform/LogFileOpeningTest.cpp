@@ -1,10 +1,10 @@
 // The log writes, moves and cuts only a regular file of its user, reached
 // through no link: whatever else stands at its names (planted by another
 // user in a folder they prepared) is left exactly as it was.
-#include "LogFileLogger.h"
+#include "platform/LogFileLogger.h"
 
-#include "platform/ScratchFolder.h"
-#include "support/CapturedOutput.h"
+#include "ScratchFolder.h"
+#include "tests/support/CapturedOutput.h"
 
 #include <gtest/gtest.h>
 

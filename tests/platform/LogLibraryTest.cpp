@@ -1,10 +1,10 @@
-#include "Log.h"
-#include "LogFileLogger.h"
+#include "platform/Log.h"
+#include "platform/LogFileLogger.h"
 
-#include "ThreadCpuTime.h"
-#include "platform/ScratchFolder.h"
-#include "support/CapturedOutput.h"
-#include "support/ChildProcess.h"
+#include "tests/ThreadCpuTime.h"
+#include "ScratchFolder.h"
+#include "tests/support/CapturedOutput.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

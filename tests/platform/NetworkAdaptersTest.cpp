@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "NetworkAdapters.h"
+#include "platform/NetworkAdapters.h"
 #include "OwnNetwork.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "ModuleFileName.h"
-#include "Paths.h"
-#include "ShellFolders.h"
+#include "platform/ModuleFileName.h"
+#include "platform/Paths.h"
+#include "platform/ShellFolders.h"
 
-#include "platform/ScratchFolder.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // same time, read-only files, saves killed half way, saves by root into a
 // user's file, files made by hand with loose permissions, and names with
 // blanks around them.
-#include "PrivateProfile.h"
+#include "platform/PrivateProfile.h"
 
-#include "LastError.h"
-#include "platform/Eventually.h"
-#include "platform/ScratchFolder.h"
-#include "platform/ThreadSyscall.h"
-#include "support/LockHolder.h"
-#include "support/OtherUser.h"
+#include "platform/LastError.h"
+#include "Eventually.h"
+#include "ScratchFolder.h"
+#include "ThreadSyscall.h"
+#include "tests/support/LockHolder.h"
+#include "tests/support/OtherUser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "PrivateProfile.h"
+#include "platform/PrivateProfile.h"
 
-#include "LastError.h"
+#include "platform/LastError.h"
 
-#include "platform/ScratchFolder.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "platform/ScratchFolder.h"
+#include "ScratchFolder.h"
 
 namespace kalvortest {
 

@@ -1,9 +1,9 @@
 // The scratch home every test process runs in (tests/support/ScratchHome.h).
-#include "support/ScratchHome.h"
+#include "tests/support/ScratchHome.h"
 
-#include "support/CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 
-#include "platform/ScratchFolder.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Socket.h"
-#include "platform/Eventually.h"
-#include "platform/ThreadSyscall.h"
+#include "platform/Socket.h"
+#include "Eventually.h"
+#include "ThreadSyscall.h"
 
 using namespace kalvor;
 

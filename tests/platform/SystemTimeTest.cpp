@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <ctime>
 
-#include "CTime.h"
-#include "SystemTime.h"
-#include "platform/ScopedTimeZone.h"
+#include "platform/CTime.h"
+#include "platform/SystemTime.h"
+#include "ScopedTimeZone.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "UrlParse.h"
+#include "platform/UrlParse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Log.h"
-#include "ModuleFileName.h"
-#include "VersionResource.h"
+#include "platform/Log.h"
+#include "platform/ModuleFileName.h"
+#include "platform/VersionResource.h"
 
-#include "platform/ElfBuilder.h"
-#include "platform/ScratchFolder.h"
+#include "ElfBuilder.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

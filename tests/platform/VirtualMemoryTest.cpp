@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "VirtualMemory.h"
+#include "platform/VirtualMemory.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "Event.h"
-#include "Handle.h"
-#include "Semaphore.h"
-#include "Thread.h"
-#include "platform/Eventually.h"
+#include "platform/Event.h"
+#include "platform/Handle.h"
+#include "platform/Semaphore.h"
+#include "platform/Thread.h"
+#include "Eventually.h"
 
 namespace {
 

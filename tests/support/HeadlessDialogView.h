@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "DialogTemplate.h"
-#include "DialogView.h"
+#include "view/DialogTemplate.h"
+#include "view/DialogView.h"
 
 namespace kalvor {
 

@@ -3,7 +3,7 @@
 // could write but the other user may not.
 #pragma once
 
-#include "support/ScratchHome.h"
+#include "ScratchHome.h"
 
 #include <grp.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Dialog units to pixels: from the font, kept on the screen.
 #include <gtest/gtest.h>
 
-#include "DialogScale.h"
+#include "ui/DialogScale.h"
 
 namespace kalvor {
 namespace {

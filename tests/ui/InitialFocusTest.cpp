@@ -9,8 +9,8 @@
 #include <wx/timer.h>
 
 #include "WindowTestSupport.h"
-#include "WxDialogView.h"
-#include "resource.h"
+#include "ui/WxDialogView.h"
+#include "app/resource.h"
 
 namespace kalvor {
 namespace {

@@ -20,12 +20,12 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "DeviceSimulator.h"
-#include "HttpMessageSplitter.h"
-#include "ThreadCpuTime.h"
+#include "devsim/DeviceSimulator.h"
+#include "common/HttpMessageSplitter.h"
+#include "tests/ThreadCpuTime.h"
 #include "WindowTestSupport.h"
-#include "WxDialogView.h"
-#include "ZQR_KalvorDlg.h"
+#include "ui/WxDialogView.h"
+#include "app/ZQR_KalvorDlg.h"
 
 namespace kalvor {
 namespace {

@@ -12,9 +12,9 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
-#include "../support/ScratchHome.h"
+#include "tests/support/ScratchHome.h"
 #include "WindowTestSupport.h"
-#include "WxDialogView.h"
+#include "ui/WxDialogView.h"
 
 namespace kalvor {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <wx/textctrl.h>
 
-#include "WxDialogView.h"
-#include "resource.h"
+#include "ui/WxDialogView.h"
+#include "app/resource.h"
 
 namespace kalvor {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "AddressSpaceLimit.h"
-#include "DisplayText.h"
-#include "WxDialogView.h"
-#include "resource.h"
+#include "tests/AddressSpaceLimit.h"
+#include "app/DisplayText.h"
+#include "ui/WxDialogView.h"
+#include "app/resource.h"
 
 namespace kalvor {
 namespace {

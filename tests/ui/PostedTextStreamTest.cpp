@@ -10,8 +10,8 @@
 #include <wx/timer.h>
 
 #include "WindowTestSupport.h"
-#include "WxDialogView.h"
-#include "resource.h"
+#include "ui/WxDialogView.h"
+#include "app/resource.h"
 
 namespace kalvor {
 namespace {

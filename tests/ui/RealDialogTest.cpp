@@ -4,8 +4,8 @@
 #include <wx/choice.h>
 
 #include "WindowTestSupport.h"
-#include "WxDialogView.h"
-#include "ZQR_KalvorDlg.h"
+#include "ui/WxDialogView.h"
+#include "app/ZQR_KalvorDlg.h"
 
 namespace kalvor {
 namespace {

@@ -13,12 +13,12 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
-#include "../support/LockHolder.h"
-#include "CodePageConversions.h"
-#include "IniFile.h"
+#include "tests/support/LockHolder.h"
+#include "common/CodePageConversions.h"
+#include "common/IniFile.h"
 #include "WindowTestSupport.h"
-#include "WxDialogView.h"
-#include "ZQR_KalvorDlg.h"
+#include "ui/WxDialogView.h"
+#include "app/ZQR_KalvorDlg.h"
 
 namespace kalvor {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <wx/utils.h>
 
-#include "../support/ScratchHome.h"
+#include "tests/support/ScratchHome.h"
 
 namespace {
 

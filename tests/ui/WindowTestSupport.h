@@ -10,7 +10,7 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
-#include "DialogView.h"
+#include "view/DialogView.h"
 
 namespace kalvor {
 

@@ -15,10 +15,10 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "AnsiWxText.h"
+#include "ui/AnsiWxText.h"
 #include "WindowTestSupport.h"
-#include "WxDialogView.h"
-#include "resource.h"
+#include "ui/WxDialogView.h"
+#include "app/resource.h"
 
 namespace kalvor {
 namespace {

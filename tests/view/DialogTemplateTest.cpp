@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DialogTemplate.h"
+#include "view/DialogTemplate.h"
 
 using namespace kalvor;
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "XmlIndexCheck.h"
 
 namespace xml_differential

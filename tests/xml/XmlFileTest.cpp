@@ -20,10 +20,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "XmlIndexCheck.h"
-#include "support/OtherUser.h"
-#include "support/ScratchHome.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/ScratchHome.h"
 
 namespace
 {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ThreadCpuTime.h"
-#include "XmlDocument.h"
-#include "XmlOpenNames.h"
+#include "tests/ThreadCpuTime.h"
+#include "xml/XmlDocument.h"
+#include "xml/XmlOpenNames.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ThreadCpuTime.h"
-#include "XmlDocument.h"
+#include "tests/ThreadCpuTime.h"
+#include "xml/XmlDocument.h"
 #include "XmlIndexCheck.h"
-#include "XmlOpenNames.h"
+#include "xml/XmlOpenNames.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 // The elements of the tree in document order.
 inline std::vector<int> TreeOrder(const CXmlDocument& doc)

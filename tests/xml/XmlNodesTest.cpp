@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "XmlIndexCheck.h"
 
 namespace

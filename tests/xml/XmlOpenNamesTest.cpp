@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "XmlDocument.h"
-#include "XmlOpenNames.h"
+#include "xml/XmlDocument.h"
+#include "xml/XmlOpenNames.h"
 
 namespace
 {

@@ -14,8 +14,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "XmlDocument.h"
-#include "support/ScratchHome.h"
+#include "xml/XmlDocument.h"
+#include "tests/support/ScratchHome.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "XmlIndexCheck.h"
 
 namespace

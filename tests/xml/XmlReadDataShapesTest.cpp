@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 #include "XmlReadReference.h"
 
 namespace

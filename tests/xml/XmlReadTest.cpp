@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "XmlDocument.h"
+#include "xml/XmlDocument.h"
 
 namespace
 {
