@@ -231,6 +231,34 @@ std::vector<ModelElement> ModelParse(const std::string& text)
     return model;
 }
 
+// Parses the text in both case modes and checks each element's extent, end
+// tag, parent and end-tag marks against the plain model.
+void ExpectRecordsMatchTheModel(const std::string& text, int round)
+{
+    for (int flags : {0, static_cast<int>(DOC_CASE_INSENSITIVE)})
+    {
+        CXmlDocument doc;
+        doc.SetDocFlags(flags);
+        doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
+        std::string copy = text;
+        if (flags)
+            for (char& c : copy)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::vector<ModelElement> model = ModelParse(copy);
+        ASSERT_EQ(static_cast<int>(model.size()), doc.GetElementCount()) << round << " flags " << flags;
+        for (size_t e = 1; e < model.size(); ++e)
+        {
+            const ElemRecord& r = doc.GetRecord(static_cast<int>(e));
+            ASSERT_EQ(r.length, model[e].length) << round << " " << e << " flags " << flags;
+            ASSERT_EQ(r.endTagLength, model[e].etl) << round << " " << e << " flags " << flags;
+            ASSERT_EQ(r.parent, model[e].parent) << round << " " << e << " flags " << flags;
+            ASSERT_EQ(r.flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR),
+                      model[e].flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR))
+                << round << " " << e << " flags " << flags;
+        }
+    }
+}
+
 TEST(XmlHostile, RecoveryMatchesThePlainModelOnTagSoup)
 {
     std::mt19937 rng(12345);
@@ -334,26 +362,7 @@ TEST(XmlHostile, DeepRecoveryMatchesThePlainModel)
                 for (int k = 0; k < 12; ++k)
                     text += "</d>";
         }
-        for (int flags : {0, static_cast<int>(DOC_CASE_INSENSITIVE)})
-        {
-            CXmlDocument doc;
-            doc.SetDocFlags(flags);
-            doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
-            std::string copy = text;
-            if (flags)
-                for (char& c : copy)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            const std::vector<ModelElement> model = ModelParse(copy);
-            ASSERT_EQ(static_cast<int>(model.size()), doc.GetElementCount());
-            for (size_t e = 1; e < model.size(); ++e)
-            {
-                const ElemRecord& r = doc.GetRecord(static_cast<int>(e));
-                ASSERT_EQ(r.length, model[e].length) << round << " " << e;
-                ASSERT_EQ(r.parent, model[e].parent) << round << " " << e;
-                ASSERT_EQ(r.flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR),
-                          model[e].flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR));
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectRecordsMatchTheModel(text, round));
     }
 }
 }  // namespace
@@ -431,27 +440,7 @@ TEST(XmlHostile, DeepRecoveryWithDistinctNamesMatchesThePlainModel)
                 text += EndTagNaming(rng, open[depth]);
             }
             text += "</r>";
-            for (int flags : {0, static_cast<int>(DOC_CASE_INSENSITIVE)})
-            {
-                CXmlDocument doc;
-                doc.SetDocFlags(flags);
-                doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
-                std::string copy = text;
-                if (flags)
-                    for (char& c : copy)
-                        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                const std::vector<ModelElement> model = ModelParse(copy);
-                ASSERT_EQ(static_cast<int>(model.size()), doc.GetElementCount());
-                for (size_t e = 1; e < model.size(); ++e)
-                {
-                    const ElemRecord& r = doc.GetRecord(static_cast<int>(e));
-                    ASSERT_EQ(r.length, model[e].length) << round << " " << e << " flags " << flags;
-                    ASSERT_EQ(r.endTagLength, model[e].etl) << round << " " << e << " flags " << flags;
-                    ASSERT_EQ(r.parent, model[e].parent) << round << " " << e << " flags " << flags;
-                    ASSERT_EQ(r.flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR),
-                              model[e].flags & (ELEM_NO_END_TAG | ELEM_CONTENT_ERROR));
-                }
-            }
+            ASSERT_NO_FATAL_FAILURE(ExpectRecordsMatchTheModel(text, round));
         }
     }
 }
