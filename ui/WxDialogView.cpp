@@ -218,9 +218,10 @@ void WxDialogView::BindNotifications(const ControlTemplate& c, wxWindow* control
             child->Bind(wxEVT_LEFT_UP, [this, id, list, child](wxMouseEvent& event) {
                 event.Skip();
                 if (child != ListRowsWindow(list)) return;   // the header
+                m_pendingListClick = id;
                 std::weak_ptr<char> alive = m_aliveToken;
-                m_dialog->CallAfter([this, id, alive] {
-                    if (!alive.expired()) Raise(id, NOTIFY_LIST_CLICK);
+                m_dialog->CallAfter([this, alive] {
+                    if (!alive.expired()) RaisePendingListClick();
                 });
             });
         }
@@ -247,7 +248,19 @@ void WxDialogView::BindNotifications(const ControlTemplate& c, wxWindow* control
 
 void WxDialogView::Raise(int id, int notification)
 {
+    // A list click waits for the toolkit's idle time, while a click on a
+    // button already queued behind it is handled at once: the row the user
+    // picked first must be taken first, or Send would send the row before.
+    RaisePendingListClick();
     if (m_sink) m_sink->OnNotify(id, notification);
+}
+
+void WxDialogView::RaisePendingListClick()
+{
+    const int id = m_pendingListClick;
+    if (id == -1) return;
+    m_pendingListClick = -1;
+    if (m_sink) m_sink->OnNotify(id, NOTIFY_LIST_CLICK);
 }
 
 // ---- access ----

@@ -90,6 +90,7 @@ private:
     wxRect PlaceControl(const ControlTemplate& c, wxWindow* control) const;
     void BindNotifications(const ControlTemplate& c, wxWindow* control);
     void Raise(int id, int notification);
+    void RaisePendingListClick();
     void FocusFirstControl();
     void ShowText(int id, const CString& text);
     void StartPostedTextTimer();
@@ -108,6 +109,7 @@ private:
     std::vector<std::pair<const ControlTemplate*, wxWindow*>> m_controls;
     INotificationSink* m_sink = nullptr;
     bool m_settingText = false;          // inside SetText: its own event is not a user's change
+    int m_pendingListClick = -1;         // a list whose click is not reported yet
     bool m_endRequested = false;         // EndDialog came before the modal run
     int m_endResult = 0;
     std::shared_ptr<char> m_alive;       // expires with the view; queued calls check it

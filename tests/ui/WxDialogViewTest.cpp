@@ -315,6 +315,32 @@ TEST_F(WxDialogViewTest, ListClickComesAfterTheSelectionChanged)
     view.Window()->Hide();
 }
 
+// A click on Send queued right behind a click on a row: the row is taken
+// first, and only once.
+TEST_F(WxDialogViewTest, ListClickIsReportedBeforeAButtonClickedAfterIt)
+{
+    view.ListInsertColumn(IDC_LIST_INTERFACE, 0, "Interface Name", 290);
+    view.ListInsertItem(IDC_LIST_INTERFACE, 0, "GetDeviceInfo");
+    wxWindow* rows = ListRowsWindow(dynamic_cast<wxListCtrl*>(view.Control(IDC_LIST_INTERFACE)));
+    ASSERT_NE(rows, nullptr);
+    PumpPending();
+    sink.notifications.clear();
+
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetEventObject(rows);
+    rows->ProcessWindowEvent(up);
+    wxWindow* send = view.Control(IDC_BUTTON_SEND);
+    wxCommandEvent click(wxEVT_BUTTON, send->GetId());
+    click.SetEventObject(send);
+    send->ProcessWindowEvent(click);
+
+    const std::vector<std::pair<int, int>> expected = {{IDC_LIST_INTERFACE, NOTIFY_LIST_CLICK},
+                                                       {IDC_BUTTON_SEND, NOTIFY_BUTTON_CLICKED}};
+    EXPECT_EQ(sink.notifications, expected);
+    PumpPending();
+    EXPECT_EQ(sink.notifications, expected);
+}
+
 TEST_F(WxDialogViewTest, ComboKeepsItemsInOrderWithTheirData)
 {
     EXPECT_EQ(view.ComboAddString(IDC_COMBO_MODULES, "System"), 0);
