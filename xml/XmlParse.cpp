@@ -601,6 +601,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 // Noted on the way; kept only where the walk finds nothing.
                 std::memset(firstByteDepth, -1, sizeof firstByteDepth);
                 const int top = k;
+                const unsigned char wanted = static_cast<unsigned char>(cursor.text[cursor.tokenStart]);
                 for (; k >= 0; --k, e = Rec(e).parent)
                 {
                     ++walked;
@@ -610,7 +611,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                         firstByteDepth[first] = k;
                         firstByteElem[first] = e;
                     }
-                    if (matches(e))
+                    if (first == wanted && matches(e))
                     {
                         at = k;
                         return e;
