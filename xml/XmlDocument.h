@@ -469,7 +469,6 @@ private:
     }
     int ScannedElementNameSpan(int pos, int& length) const;
     std::string ElementNameAt(int pos) const;
-    bool NameEndsTag(const ElemRecord& r) const;
     static int CdataOnlyBody(const char* content, int contentLength);
     std::string MixedContentData(int contentStart, int contentLength) const;
 
@@ -551,7 +550,8 @@ private:
         std::vector<Attribute> attributes;
     };
     const TagAttributes& AttributesOfTagAt(int from) const;
-    const TagAttributes& ReadAttributesOfTagAt(int from) const;
+    const TagAttributes* ElementAttributes(const ElemRecord& r) const;
+    const TagAttributes& ReadAttributesOfTagAt(int from, int knownNameEnd = -1) const;
     static bool ReadPlainAttributes(const char* text, int from, int nameEnd, TagAttributes& tag);
     static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
     mutable TagAttributes lastTag;

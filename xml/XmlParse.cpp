@@ -469,6 +469,16 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     OpenNameIndex openNames(cursor.text, (cursor.flags & DOC_CASE_INSENSITIVE) != 0);
     int indexed = 0;
     long long walked = 0;  // names passed above the index since it last grew
+    // A walk that passed every open element without a match leaves, for
+    // each first byte of a name, the innermost element it passed with it
+    // (depth -1 where none): an end tag matches only a name that starts with
+    // its own first byte, so later walks go on from that element and pass no
+    // open element twice. It holds while the elements at depths 0..skipTop
+    // stay open and nothing is indexed.
+    int skipTop = -1;
+    int firstByteElem[256];
+    int firstByteDepth[256];
+    const bool firstByteDecides = (cursor.flags & DOC_CASE_INSENSITIVE) == 0;
     auto nameStartOf = [&](int elem) { return Rec(elem).start + 1; };
     auto nameLengthOf = [&](int elem) { return Rec(elem).endTagLength; };
     // Called for the innermost open element, before it closes.
@@ -562,6 +572,54 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             at = k;
             return k >= 0 ? e : 0;
         }
+        if (indexed == 0 && firstByteDecides && tokenLength > 0)
+        {
+            if (skipTop >= 0)
+            {
+                // Above the noted elements the walk goes as usual; below,
+                // it starts at the innermost with the end tag's first byte.
+                for (; k > skipTop; --k, e = Rec(e).parent)
+                {
+                    ++walked;
+                    if (matches(e))
+                    {
+                        at = k;
+                        return e;
+                    }
+                }
+                const unsigned char first = static_cast<unsigned char>(cursor.text[cursor.tokenStart]);
+                const int from = firstByteDepth[first];
+                // The names passed over count as walked, so that the index
+                // grows when it would have.
+                walked += k - from;
+                k = from;
+                if (k >= 0)
+                    e = firstByteElem[first];
+            }
+            else
+            {
+                // Noted on the way; kept only where the walk finds nothing.
+                std::memset(firstByteDepth, -1, sizeof firstByteDepth);
+                const int top = k;
+                const unsigned char wanted = static_cast<unsigned char>(cursor.text[cursor.tokenStart]);
+                for (; k >= 0; --k, e = Rec(e).parent)
+                {
+                    ++walked;
+                    const unsigned char first = static_cast<unsigned char>(cursor.text[nameStartOf(e)]);
+                    if (firstByteDepth[first] < 0)
+                    {
+                        firstByteDepth[first] = k;
+                        firstByteElem[first] = e;
+                    }
+                    if (first == wanted && matches(e))
+                    {
+                        at = k;
+                        return e;
+                    }
+                }
+                skipTop = top;
+            }
+        }
         for (; k >= indexed; --k, e = Rec(e).parent)
         {
             ++walked;
@@ -587,6 +645,7 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 openNames.AddSoon(nameStartOf(x), nameLengthOf(x));
             openNames.Flush();
             indexed = depth;
+            skipTop = -1;
             walked = 0;
         }
         at = -1;
@@ -685,6 +744,8 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
             mr.endTagLength = token.length;
             open = mr.parent;
             depth = matchDepth;
+            if (depth <= skipTop)
+                skipTop = -1;
         }
         else if (kind == SCAN_MALFORMED)
         {

@@ -266,7 +266,7 @@ inline const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int fr
     return ReadAttributesOfTagAt(from);
 }
 
-const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from) const
+const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from, int knownNameEnd) const
 {
     const char* t = docText.c_str();
     const int length = static_cast<int>(docText.size());
@@ -279,7 +279,7 @@ const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from)
     // the loop reads such a tag.
     if (from >= length)
         return tag;
-    const int nameEnd = FindTagByte(kTagBytes.attrNameEnd, t, from);
+    const int nameEnd = knownNameEnd >= 0 ? knownNameEnd : FindTagByte(kTagBytes.attrNameEnd, t, from);
     const bool quoted = t[from] == '"' || t[from] == '\'';
     if (!quoted && nameEnd > from && (t[nameEnd] == '>' || t[nameEnd] == '/' || t[nameEnd] == '?'))
         return tag;
@@ -393,33 +393,44 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
     }
 }
 
-// Whether the element's start tag ends right behind its name, so that it
-// holds no attribute (known without a scan where its name length is kept).
-inline bool CXmlDocument::NameEndsTag(const ElemRecord& r) const
+// The attributes of the element's start tag; null where the tag ends right
+// behind its name (known without a scan where its name length is kept). The
+// kept tag is looked at first, and a tag read anew is read from behind its
+// kept name: a kept name holds none of the bytes that end a bare token.
+inline const CXmlDocument::TagAttributes* CXmlDocument::ElementAttributes(const ElemRecord& r) const
 {
+    const int from = r.start + 1;
+    if (lastTag.from == from && lastTag.textStamp == textStamp)
+        return &lastTag;
     const int kept = r.KeptNameLength();
-    if (kept == 0 || r.start + 1 + kept >= static_cast<int>(docText.size()))
-        return false;
-    const char c = docText[static_cast<size_t>(r.start + 1 + kept)];
-    return c == '>' || c == '/' || c == '?';
+    int nameEnd = -1;
+    if (kept != 0 && from + kept < static_cast<int>(docText.size()))
+    {
+        const unsigned char c = static_cast<unsigned char>(docText[static_cast<size_t>(from + kept)]);
+        if (c == '>' || c == '/' || c == '?')
+            return nullptr;
+        if (kTagBytes.attrNameEnd[c])
+            nameEnd = from + kept;
+    }
+    return &ReadAttributesOfTagAt(from, nameEnd);
 }
 
 std::string CXmlDocument::GetAttribute(int pos, const char* name) const
 {
-    int from;
-    if (IsElementPos(pos) && nodeType == XML_NODE_ELEMENT)
-    {
-        if (NameEndsTag(Rec(pos)))
-            return std::string();
-        from = Rec(pos).start + 1;
-    }
-    else if (pos == mainPos && nodeLength != 0 && nodeType == XML_NODE_PI)
-        from = nodeOffset + 2;
-    else
-        return std::string();
     if (name == nullptr)
         return std::string();
-    const TagAttributes& tag = AttributesOfTagAt(from);
+    const TagAttributes* read;
+    if (IsElementPos(pos) && nodeType == XML_NODE_ELEMENT)
+    {
+        read = ElementAttributes(Rec(pos));
+        if (read == nullptr)
+            return std::string();
+    }
+    else if (pos == mainPos && nodeLength != 0 && nodeType == XML_NODE_PI)
+        read = &AttributesOfTagAt(nodeOffset + 2);
+    else
+        return std::string();
+    const TagAttributes& tag = *read;
     const char* t = docText.c_str();
     const bool ignoreCase = (docFlags & DOC_CASE_INSENSITIVE) != 0;
     for (const TagAttributes::Attribute& a : tag.attributes)
@@ -445,18 +456,18 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
 
 std::string CXmlDocument::GetAttributeName(int n) const
 {
-    int from;
+    const TagAttributes* read;
     if (mainPos != 0 && nodeType == XML_NODE_ELEMENT)
     {
-        if (NameEndsTag(Rec(mainPos)))
+        read = ElementAttributes(Rec(mainPos));
+        if (read == nullptr)
             return std::string();
-        from = Rec(mainPos).start + 1;
     }
     else if (nodeLength != 0 && nodeType == XML_NODE_PI)
-        from = nodeOffset + 2;
+        read = &AttributesOfTagAt(nodeOffset + 2);
     else
         return std::string();
-    const TagAttributes& tag = AttributesOfTagAt(from);
+    const TagAttributes& tag = *read;
     if (n < 0 || static_cast<size_t>(n) >= tag.attributes.size())
         return std::string();
     const TagAttributes::Attribute& a = tag.attributes[static_cast<size_t>(n)];
