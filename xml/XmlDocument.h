@@ -331,12 +331,53 @@ public:
     int SeekNode(int mask = 0);
 
     // ---- reading ----
-    std::string GetNodeName() const;
+    // The common cases of the readers are inline as well: the name of an
+    // element whose name length the parser kept, and the attributes of the
+    // tag whose attributes were read last (see TagAttributes).
+    std::string GetNodeName() const
+    {
+        if (nodeLength == 0 && IsElementPos(mainPos))
+        {
+            const ElemRecord& r = Rec(mainPos);
+            const int kept = r.KeptNameLength();
+            if (kept != 0 && r.start + 1 + kept < static_cast<int>(docText.size()))
+                return std::string(docText.data() + r.start + 1, static_cast<size_t>(kept));
+        }
+        return ReadNodeName();
+    }
     std::string GetElementData(int pos) const;
     std::string GetElementData() const { return GetElementData(mainPos); }
     std::string GetAttribute(int pos, const char* name) const;
-    std::string GetAttribute(const char* name) const { return GetAttribute(mainPos, name); }
-    std::string GetAttributeName(int n) const;
+    std::string GetAttribute(const char* name) const
+    {
+        if (const TagAttributes* tag = KeptElementAttributes(mainPos))
+            if (name != nullptr && (docFlags & DOC_CASE_INSENSITIVE) == 0)
+                for (const TagAttributes::Attribute& a : tag->attributes)
+                {
+                    const int n = a.nameEnd - a.nameStart + 1;
+                    if (!StartsAttributeName(docText.data() + a.nameStart, n, name))
+                        continue;
+                    // The first name that matches: its value when it is the
+                    // whole name and reads as it stands; else the full reader
+                    // (a path tail, references) answers.
+                    if (name[n] == '\0' && a.plain)
+                        return std::string(docText.data() + a.valueStart,
+                                           static_cast<size_t>(a.valueEnd - a.valueStart + 1));
+                    break;
+                }
+        return GetAttribute(mainPos, name);
+    }
+    std::string GetAttributeName(int n) const
+    {
+        if (const TagAttributes* tag = KeptElementAttributes(mainPos))
+        {
+            if (n < 0 || static_cast<size_t>(n) >= tag->attributes.size())
+                return std::string();
+            const TagAttributes::Attribute& a = tag->attributes[static_cast<size_t>(n)];
+            return std::string(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
+        }
+        return ReadAttributeName(n);
+    }
     std::string GetElementName(int pos) const;
     std::string GetInnerMarkup(int pos) const;
     std::string GetElementMarkup(int pos) const;
@@ -555,6 +596,26 @@ private:
     static bool ReadPlainAttributes(const char* text, int from, int nameEnd, TagAttributes& tag);
     static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
     mutable TagAttributes lastTag;
+    // The kept attributes where they are those of element `pos` at the
+    // cursor; null otherwise.
+    const TagAttributes* KeptElementAttributes(int pos) const
+    {
+        if (lastTag.textStamp != textStamp || nodeType != XML_NODE_ELEMENT || !IsElementPos(pos) ||
+            lastTag.from != Rec(pos).start + 1)
+            return nullptr;
+        return &lastTag;
+    }
+    // Whether `name` starts with the n bytes at `token` (which hold no NUL,
+    // so that the comparison stops at the end of a shorter name).
+    static bool StartsAttributeName(const char* token, int n, const char* name)
+    {
+        for (int i = 0; i < n; ++i)
+            if (name[i] != token[i])
+                return false;
+        return true;
+    }
+    std::string ReadNodeName() const;
+    std::string ReadAttributeName(int n) const;
     // Stamp of the text as it is now: unique in the process, taken anew at
     // every change of the text (before it is made).
     uint64_t textStamp = 0;

@@ -90,7 +90,7 @@ std::string CXmlDocument::NodeName() const
     }
 }
 
-std::string CXmlDocument::GetNodeName() const
+std::string CXmlDocument::ReadNodeName() const
 {
     if (nodeLength != 0)
         return NodeName();
@@ -454,7 +454,7 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
     return std::string();
 }
 
-std::string CXmlDocument::GetAttributeName(int n) const
+std::string CXmlDocument::ReadAttributeName(int n) const
 {
     const TagAttributes* read;
     if (mainPos != 0 && nodeType == XML_NODE_ELEMENT)
