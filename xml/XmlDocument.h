@@ -588,10 +588,13 @@ private:
         };
         int from = -1;           // where the scan started (just after "<" or "<?")
         uint64_t textStamp = 0;  // the stamp of the text it was read from
+        // The element whose start tag it is (0 for another tag). An element
+        // keeps its place in the text while the text keeps its stamp.
+        int element = 0;
         std::vector<Attribute> attributes;
     };
     const TagAttributes& AttributesOfTagAt(int from) const;
-    const TagAttributes* ElementAttributes(const ElemRecord& r) const;
+    const TagAttributes* ElementAttributes(int pos) const;
     const TagAttributes& ReadAttributesOfTagAt(int from, int knownNameEnd = -1) const;
     static bool ReadPlainAttributes(const char* text, int from, int nameEnd, TagAttributes& tag);
     static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
@@ -600,8 +603,7 @@ private:
     // cursor; null otherwise.
     const TagAttributes* KeptElementAttributes(int pos) const
     {
-        if (lastTag.textStamp != textStamp || nodeType != XML_NODE_ELEMENT || !IsElementPos(pos) ||
-            lastTag.from != Rec(pos).start + 1)
+        if (lastTag.element != pos || lastTag.textStamp != textStamp || nodeType != XML_NODE_ELEMENT || pos == 0)
             return nullptr;
         return &lastTag;
     }

@@ -272,6 +272,7 @@ const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from,
     const int length = static_cast<int>(docText.size());
     TagAttributes& tag = lastTag;
     tag.from = -1;
+    tag.element = 0;
     tag.textStamp = textStamp;
     tag.attributes.clear();
     // Most tags hold a name only: one of ">/?" right behind it ends them.
@@ -397,11 +398,15 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
 // behind its name (known without a scan where its name length is kept). The
 // kept tag is looked at first, and a tag read anew is read from behind its
 // kept name: a kept name holds none of the bytes that end a bare token.
-inline const CXmlDocument::TagAttributes* CXmlDocument::ElementAttributes(const ElemRecord& r) const
+inline const CXmlDocument::TagAttributes* CXmlDocument::ElementAttributes(int pos) const
 {
+    const ElemRecord& r = Rec(pos);
     const int from = r.start + 1;
     if (lastTag.from == from && lastTag.textStamp == textStamp)
+    {
+        lastTag.element = pos;
         return &lastTag;
+    }
     const int kept = r.KeptNameLength();
     int nameEnd = -1;
     if (kept != 0 && from + kept < static_cast<int>(docText.size()))
@@ -412,7 +417,10 @@ inline const CXmlDocument::TagAttributes* CXmlDocument::ElementAttributes(const 
         if (kTagBytes.attrNameEnd[c])
             nameEnd = from + kept;
     }
-    return &ReadAttributesOfTagAt(from, nameEnd);
+    const TagAttributes& tag = ReadAttributesOfTagAt(from, nameEnd);
+    if (tag.from == from)
+        lastTag.element = pos;
+    return &tag;
 }
 
 std::string CXmlDocument::GetAttribute(int pos, const char* name) const
@@ -422,7 +430,7 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
     const TagAttributes* read;
     if (IsElementPos(pos) && nodeType == XML_NODE_ELEMENT)
     {
-        read = ElementAttributes(Rec(pos));
+        read = ElementAttributes(pos);
         if (read == nullptr)
             return std::string();
     }
@@ -459,7 +467,7 @@ std::string CXmlDocument::ReadAttributeName(int n) const
     const TagAttributes* read;
     if (mainPos != 0 && nodeType == XML_NODE_ELEMENT)
     {
-        read = ElementAttributes(Rec(mainPos));
+        read = ElementAttributes(mainPos);
         if (read == nullptr)
             return std::string();
     }
