@@ -369,14 +369,19 @@ public:
     }
     std::string GetAttributeName(int n) const
     {
-        if (const TagAttributes* tag = KeptElementAttributes(mainPos))
+        const TagAttributes* tag = KeptElementAttributes(mainPos);
+        if (tag == nullptr)
         {
-            if (n < 0 || static_cast<size_t>(n) >= tag->attributes.size())
+            if (mainPos == 0 || nodeType != XML_NODE_ELEMENT)
+                return ReadAttributeName(n);
+            tag = ElementAttributes(mainPos);
+            if (tag == nullptr)
                 return std::string();
-            const TagAttributes::Attribute& a = tag->attributes[static_cast<size_t>(n)];
-            return std::string(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
         }
-        return ReadAttributeName(n);
+        if (n < 0 || static_cast<size_t>(n) >= tag->attributes.size())
+            return std::string();
+        const TagAttributes::Attribute& a = tag->attributes[static_cast<size_t>(n)];
+        return std::string(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
     }
     std::string GetElementName(int pos) const;
     std::string GetInnerMarkup(int pos) const;
@@ -595,7 +600,7 @@ private:
     };
     const TagAttributes& AttributesOfTagAt(int from) const;
     const TagAttributes* ElementAttributes(int pos) const;
-    const TagAttributes& ReadAttributesOfTagAt(int from, int knownNameEnd = -1) const;
+    const TagAttributes& ReadAttributesOfTagAt(int from) const;
     static bool ReadPlainAttributes(const char* text, int from, int nameEnd, TagAttributes& tag);
     static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
     mutable TagAttributes lastTag;

@@ -266,34 +266,14 @@ inline const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int fr
     return ReadAttributesOfTagAt(from);
 }
 
-const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from, int knownNameEnd) const
-{
-    const char* t = docText.c_str();
-    const int length = static_cast<int>(docText.size());
-    TagAttributes& tag = lastTag;
-    tag.from = -1;
-    tag.element = 0;
-    tag.textStamp = textStamp;
-    tag.attributes.clear();
-    // Most tags hold a name only: one of ">/?" right behind it ends them.
-    // A quoted first token is no name (a target may start with a quote):
-    // the loop reads such a tag.
-    if (from >= length)
-        return tag;
-    const int nameEnd = knownNameEnd >= 0 ? knownNameEnd : FindTagByte(kTagBytes.attrNameEnd, t, from);
-    const bool quoted = t[from] == '"' || t[from] == '\'';
-    if (!quoted && nameEnd > from && (t[nameEnd] == '>' || t[nameEnd] == '/' || t[nameEnd] == '?'))
-        return tag;
-    if (nameEnd == from || quoted || !ReadPlainAttributes(t, from, nameEnd, tag))
-        ReadTagAttributes(t, length, from, tag);
-    return tag;
-}
-
 // The attributes of a tag written the usual way, name="value" or
 // name='value' each after white space, up to one of ">/?" that ends the tag;
 // false, with nothing kept, at anything else (the loop below reads that). On
 // such tags the two give the same attributes.
-bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, TagAttributes& tag)
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, TagAttributes& tag)
 {
     int next = nameEnd;
     for (;;)
@@ -330,6 +310,29 @@ bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, Tag
     }
     tag.attributes.clear();
     return false;
+}
+
+const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from) const
+{
+    const char* t = docText.c_str();
+    const int length = static_cast<int>(docText.size());
+    TagAttributes& tag = lastTag;
+    tag.from = -1;
+    tag.element = 0;
+    tag.textStamp = textStamp;
+    tag.attributes.clear();
+    // Most tags hold a name only: one of ">/?" right behind it ends them.
+    // A quoted first token is no name (a target may start with a quote):
+    // the loop reads such a tag.
+    if (from >= length)
+        return tag;
+    const int nameEnd = FindTagByte(kTagBytes.attrNameEnd, t, from);
+    const bool quoted = t[from] == '"' || t[from] == '\'';
+    if (!quoted && nameEnd > from && (t[nameEnd] == '>' || t[nameEnd] == '/' || t[nameEnd] == '?'))
+        return tag;
+    if (nameEnd == from || quoted || !ReadPlainAttributes(t, from, nameEnd, tag))
+        ReadTagAttributes(t, length, from, tag);
+    return tag;
 }
 
 // The attribute loop for AttributesOfTagAt, apart so that the quick cases
@@ -398,28 +401,35 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
 // behind its name (known without a scan where its name length is kept). The
 // kept tag is looked at first, and a tag read anew is read from behind its
 // kept name: a kept name holds none of the bytes that end a bare token.
-inline const CXmlDocument::TagAttributes* CXmlDocument::ElementAttributes(int pos) const
+const CXmlDocument::TagAttributes* CXmlDocument::ElementAttributes(int pos) const
 {
     const ElemRecord& r = Rec(pos);
     const int from = r.start + 1;
-    if (lastTag.from == from && lastTag.textStamp == textStamp)
+    TagAttributes& tag = lastTag;
+    if (tag.from == from && tag.textStamp == textStamp)
     {
-        lastTag.element = pos;
-        return &lastTag;
+        tag.element = pos;
+        return &tag;
     }
     const int kept = r.KeptNameLength();
-    int nameEnd = -1;
-    if (kept != 0 && from + kept < static_cast<int>(docText.size()))
-    {
-        const unsigned char c = static_cast<unsigned char>(docText[static_cast<size_t>(from + kept)]);
-        if (c == '>' || c == '/' || c == '?')
-            return nullptr;
-        if (kTagBytes.attrNameEnd[c])
-            nameEnd = from + kept;
-    }
-    const TagAttributes& tag = ReadAttributesOfTagAt(from, nameEnd);
+    const int length = static_cast<int>(docText.size());
+    if (kept == 0 || from + kept >= length)
+        return &ReadAttributesOfTagAt(from);
+    const char* t = docText.c_str();
+    const unsigned char c = static_cast<unsigned char>(t[from + kept]);
+    if (c == '>' || c == '/' || c == '?')
+        return nullptr;
+    if (!kTagBytes.attrNameEnd[c])
+        return &ReadAttributesOfTagAt(from);
+    // The usual case: attributes behind a kept name.
+    tag.from = -1;
+    tag.element = 0;
+    tag.textStamp = textStamp;
+    tag.attributes.clear();
+    if (!ReadPlainAttributes(t, from, from + kept, tag))
+        ReadTagAttributes(t, length, from, tag);
     if (tag.from == from)
-        lastTag.element = pos;
+        tag.element = pos;
     return &tag;
 }
 
