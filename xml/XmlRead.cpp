@@ -662,16 +662,6 @@ bool LocateAttribute(TagCursor& cursor, const char* name, int n)
 
 namespace
 {
-struct NamedEntity
-{
-    const char* name;  // without '&'
-    int length;
-    char character;
-};
-const NamedEntity kEntities[] = {
-    {"lt;", 3, '<'}, {"amp;", 4, '&'}, {"gt;", 3, '>'}, {"apos;", 5, '\''}, {"quot;", 5, '"'},
-};
-
 // Writes the UTF-8 form of a Unicode scalar value; returns the byte after it.
 char* WriteUtf8(char* to, unsigned long cp)
 {
@@ -743,30 +733,46 @@ int ParseCharReference(const char* text, int i, int length, unsigned long* value
     return p - i + 1;
 }
 
-// Whether `word` (with its ';') stands at text[at], inside the length.
-inline bool WordAt(const char* text, int at, int length, const char* word, int n)
+// Whether the n bytes of `word` stand at `s`, with `left` bytes there.
+inline bool WordAt(const char* s, int left, const char* word, int n)
 {
-    if (at + n > length)
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (text[at + i] != word[i])
-            return false;
-    return true;
+    return left >= n && std::memcmp(s, word, static_cast<size_t>(n)) == 0;
 }
 
 // The named reference at text[a] ('&'), as its character, with `taken`
-// set to the characters it takes; 0 when there is none.
+// set to the characters it takes; 0 when there is none. The five names
+// are told apart by their first letter.
 char NamedReference(const char* text, int a, int length, int& taken)
 {
-    if (a + 1 >= length)
+    const char* s = text + a + 1;
+    const int left = length - a - 1;
+    if (left < 3)
         return 0;
-    for (const NamedEntity& e : kEntities)
-        if (text[a + 1] == e.name[0] && WordAt(text, a + 1, length, e.name, e.length))
-        {
-            taken = 1 + e.length;
-            return e.character;
-        }
-    return 0;
+    char character = 0;
+    int n = 0;
+    switch (s[0])
+    {
+    case 'l':
+        character = WordAt(s, left, "lt;", 3) ? '<' : 0, n = 3;
+        break;
+    case 'g':
+        character = WordAt(s, left, "gt;", 3) ? '>' : 0, n = 3;
+        break;
+    case 'a':
+        if (WordAt(s, left, "amp;", 4))
+            character = '&', n = 4;
+        else if (WordAt(s, left, "apos;", 5))
+            character = '\'', n = 5;
+        break;
+    case 'q':
+        character = WordAt(s, left, "quot;", 5) ? '"' : 0, n = 5;
+        break;
+    default:
+        break;
+    }
+    if (character != 0)
+        taken = 1 + n;
+    return character;
 }
 
 // DecodeEntities for a text that holds an '&'. Every reference is longer
