@@ -9,10 +9,52 @@
 // elements concerned, and never lets an offset or length reach outside the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace xml_detail
+{
+// The bytes of a text handed out one at a time, as an input iterator: a
+// string made from such a range copies a short text into its own buffer in
+// a loop that stays inline, where a copy of a length known only at run time
+// costs two calls. Readers hand out many short texts (names and values).
+struct ByteReader
+{
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+    const char* at;
+
+    reference operator*() const { return *at; }
+    ByteReader& operator++()
+    {
+        ++at;
+        return *this;
+    }
+    ByteReader operator++(int)
+    {
+        ByteReader before = *this;
+        ++at;
+        return before;
+    }
+    bool operator==(const ByteReader& other) const { return at == other.at; }
+    bool operator!=(const ByteReader& other) const { return at != other.at; }
+};
+
+// The n bytes at `text` as a string.
+inline std::string CopyText(const char* text, size_t n)
+{
+    if (n < 16)  // what a string holds without allocating
+        return std::string(ByteReader{text}, ByteReader{text + n});
+    return std::string(text, n);
+}
+}  // namespace xml_detail
 
 // Node types, as kept in the cursor and returned by the node operations.
 enum XmlNodeType
@@ -341,7 +383,7 @@ public:
             const ElemRecord& r = Rec(mainPos);
             const int kept = r.KeptNameLength();
             if (kept != 0 && r.start + 1 + kept < static_cast<int>(docText.size()))
-                return std::string(docText.data() + r.start + 1, static_cast<size_t>(kept));
+                return xml_detail::CopyText(docText.data() + r.start + 1, static_cast<size_t>(kept));
         }
         return ReadNodeName();
     }
@@ -361,8 +403,8 @@ public:
                     // whole name and reads as it stands; else the full reader
                     // (a path tail, references) answers.
                     if (name[n] == '\0' && a.plain)
-                        return std::string(docText.data() + a.valueStart,
-                                           static_cast<size_t>(a.valueEnd - a.valueStart + 1));
+                        return xml_detail::CopyText(docText.data() + a.valueStart,
+                                                    static_cast<size_t>(a.valueEnd - a.valueStart + 1));
                     break;
                 }
         return GetAttribute(mainPos, name);
@@ -381,7 +423,7 @@ public:
         if (n < 0 || static_cast<size_t>(n) >= tag->attributes.size())
             return std::string();
         const TagAttributes::Attribute& a = tag->attributes[static_cast<size_t>(n)];
-        return std::string(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
+        return xml_detail::CopyText(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
     }
     std::string GetElementName(int pos) const;
     std::string GetInnerMarkup(int pos) const;

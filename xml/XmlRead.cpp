@@ -43,12 +43,12 @@ inline std::string CXmlDocument::ElementNameAt(int pos) const
     int p = r.start + 1;
     if (const int kept = r.KeptNameLength())
         if (p + kept < static_cast<int>(docText.size()))
-            return std::string(t + p, static_cast<size_t>(kept));
+            return xml_detail::CopyText(t + p, static_cast<size_t>(kept));
     if (p >= static_cast<int>(docText.size()) || t[p = SkipSpaces(t, p)] == '\0')
         return std::string();
     const int begin = p;
     p = FindTagByte(kTagBytes.nameEnd, t, p);
-    return std::string(t + begin, static_cast<size_t>(p > begin ? p - begin : 1));
+    return xml_detail::CopyText(t + begin, static_cast<size_t>(p > begin ? p - begin : 1));
 }
 
 std::string CXmlDocument::GetElementName(int pos) const
@@ -457,7 +457,7 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
             const char* value = t + a.valueStart;
             const int length = a.valueEnd - a.valueStart + 1;
             if (a.plain)
-                return std::string(value, static_cast<size_t>(length));
+                return xml_detail::CopyText(value, static_cast<size_t>(length));
             // Most values are short and hold no reference: copied as they stand.
             if (length <= 32)
             {
@@ -465,7 +465,7 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
                 while (i < length && value[i] != '&')
                     ++i;
                 if (i == length)
-                    return std::string(value, static_cast<size_t>(length > 0 ? length : 0));
+                    return xml_detail::CopyText(value, static_cast<size_t>(length > 0 ? length : 0));
             }
             return DecodeEntities(value, length);
         }
@@ -489,7 +489,7 @@ std::string CXmlDocument::ReadAttributeName(int n) const
     if (n < 0 || static_cast<size_t>(n) >= tag.attributes.size())
         return std::string();
     const TagAttributes::Attribute& a = tag.attributes[static_cast<size_t>(n)];
-    return std::string(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
+    return xml_detail::CopyText(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
 }
 
 std::string CXmlDocument::GetInnerMarkup(int pos) const
