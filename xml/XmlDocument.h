@@ -9,10 +9,52 @@
 // elements concerned, and never lets an offset or length reach outside the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace xml_detail
+{
+// The bytes of a text handed out one at a time, as an input iterator: a
+// string made from such a range copies a short text into its own buffer in
+// a loop that stays inline, where a copy of a length known only at run time
+// costs two calls. Readers hand out many short texts (names and values).
+struct ByteReader
+{
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+    const char* at;
+
+    reference operator*() const { return *at; }
+    ByteReader& operator++()
+    {
+        ++at;
+        return *this;
+    }
+    ByteReader operator++(int)
+    {
+        ByteReader before = *this;
+        ++at;
+        return before;
+    }
+    bool operator==(const ByteReader& other) const { return at == other.at; }
+    bool operator!=(const ByteReader& other) const { return at != other.at; }
+};
+
+// The n bytes at `text` as a string.
+inline std::string CopyText(const char* text, size_t n)
+{
+    if (n < 16)  // what a string holds without allocating
+        return std::string(ByteReader{text}, ByteReader{text + n});
+    return std::string(text, n);
+}
+}  // namespace xml_detail
 
 // Node types, as kept in the cursor and returned by the node operations.
 enum XmlNodeType
@@ -331,12 +373,58 @@ public:
     int SeekNode(int mask = 0);
 
     // ---- reading ----
-    std::string GetNodeName() const;
+    // The common cases of the readers are inline as well: the name of an
+    // element whose name length the parser kept, and the attributes of the
+    // tag whose attributes were read last (see TagAttributes).
+    std::string GetNodeName() const
+    {
+        if (nodeLength == 0 && IsElementPos(mainPos))
+        {
+            const ElemRecord& r = Rec(mainPos);
+            const int kept = r.KeptNameLength();
+            if (kept != 0 && r.start + 1 + kept < static_cast<int>(docText.size()))
+                return xml_detail::CopyText(docText.data() + r.start + 1, static_cast<size_t>(kept));
+        }
+        return ReadNodeName();
+    }
     std::string GetElementData(int pos) const;
     std::string GetElementData() const { return GetElementData(mainPos); }
     std::string GetAttribute(int pos, const char* name) const;
-    std::string GetAttribute(const char* name) const { return GetAttribute(mainPos, name); }
-    std::string GetAttributeName(int n) const;
+    std::string GetAttribute(const char* name) const
+    {
+        if (const TagAttributes* tag = KeptElementAttributes(mainPos))
+            if (name != nullptr && (docFlags & DOC_CASE_INSENSITIVE) == 0)
+                for (const TagAttributes::Attribute& a : tag->attributes)
+                {
+                    const int n = a.nameEnd - a.nameStart + 1;
+                    if (!StartsAttributeName(docText.data() + a.nameStart, n, name))
+                        continue;
+                    // The first name that matches: its value when it is the
+                    // whole name and reads as it stands; else the full reader
+                    // (a path tail, references) answers.
+                    if (name[n] == '\0' && a.plain)
+                        return xml_detail::CopyText(docText.data() + a.valueStart,
+                                                    static_cast<size_t>(a.valueEnd - a.valueStart + 1));
+                    break;
+                }
+        return GetAttribute(mainPos, name);
+    }
+    std::string GetAttributeName(int n) const
+    {
+        const TagAttributes* tag = KeptElementAttributes(mainPos);
+        if (tag == nullptr)
+        {
+            if (mainPos == 0 || nodeType != XML_NODE_ELEMENT)
+                return ReadAttributeName(n);
+            tag = ElementAttributes(mainPos);
+            if (tag == nullptr)
+                return std::string();
+        }
+        if (n < 0 || static_cast<size_t>(n) >= tag->attributes.size())
+            return std::string();
+        const TagAttributes::Attribute& a = tag->attributes[static_cast<size_t>(n)];
+        return xml_detail::CopyText(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
+    }
     std::string GetElementName(int pos) const;
     std::string GetInnerMarkup(int pos) const;
     std::string GetElementMarkup(int pos) const;
@@ -547,14 +635,36 @@ private:
         };
         int from = -1;           // where the scan started (just after "<" or "<?")
         uint64_t textStamp = 0;  // the stamp of the text it was read from
+        // The element whose start tag it is (0 for another tag). An element
+        // keeps its place in the text while the text keeps its stamp.
+        int element = 0;
         std::vector<Attribute> attributes;
     };
     const TagAttributes& AttributesOfTagAt(int from) const;
-    const TagAttributes* ElementAttributes(const ElemRecord& r) const;
-    const TagAttributes& ReadAttributesOfTagAt(int from, int knownNameEnd = -1) const;
+    const TagAttributes* ElementAttributes(int pos) const;
+    const TagAttributes& ReadAttributesOfTagAt(int from) const;
     static bool ReadPlainAttributes(const char* text, int from, int nameEnd, TagAttributes& tag);
     static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
     mutable TagAttributes lastTag;
+    // The kept attributes where they are those of element `pos` at the
+    // cursor; null otherwise.
+    const TagAttributes* KeptElementAttributes(int pos) const
+    {
+        if (lastTag.element != pos || lastTag.textStamp != textStamp || nodeType != XML_NODE_ELEMENT || pos == 0)
+            return nullptr;
+        return &lastTag;
+    }
+    // Whether `name` starts with the n bytes at `token` (which hold no NUL,
+    // so that the comparison stops at the end of a shorter name).
+    static bool StartsAttributeName(const char* token, int n, const char* name)
+    {
+        for (int i = 0; i < n; ++i)
+            if (name[i] != token[i])
+                return false;
+        return true;
+    }
+    std::string ReadNodeName() const;
+    std::string ReadAttributeName(int n) const;
     // Stamp of the text as it is now: unique in the process, taken anew at
     // every change of the text (before it is made).
     uint64_t textStamp = 0;

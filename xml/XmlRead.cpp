@@ -43,12 +43,12 @@ inline std::string CXmlDocument::ElementNameAt(int pos) const
     int p = r.start + 1;
     if (const int kept = r.KeptNameLength())
         if (p + kept < static_cast<int>(docText.size()))
-            return std::string(t + p, static_cast<size_t>(kept));
+            return xml_detail::CopyText(t + p, static_cast<size_t>(kept));
     if (p >= static_cast<int>(docText.size()) || t[p = SkipSpaces(t, p)] == '\0')
         return std::string();
     const int begin = p;
     p = FindTagByte(kTagBytes.nameEnd, t, p);
-    return std::string(t + begin, static_cast<size_t>(p > begin ? p - begin : 1));
+    return xml_detail::CopyText(t + begin, static_cast<size_t>(p > begin ? p - begin : 1));
 }
 
 std::string CXmlDocument::GetElementName(int pos) const
@@ -90,7 +90,7 @@ std::string CXmlDocument::NodeName() const
     }
 }
 
-std::string CXmlDocument::GetNodeName() const
+std::string CXmlDocument::ReadNodeName() const
 {
     if (nodeLength != 0)
         return NodeName();
@@ -266,33 +266,14 @@ inline const CXmlDocument::TagAttributes& CXmlDocument::AttributesOfTagAt(int fr
     return ReadAttributesOfTagAt(from);
 }
 
-const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from, int knownNameEnd) const
-{
-    const char* t = docText.c_str();
-    const int length = static_cast<int>(docText.size());
-    TagAttributes& tag = lastTag;
-    tag.from = -1;
-    tag.textStamp = textStamp;
-    tag.attributes.clear();
-    // Most tags hold a name only: one of ">/?" right behind it ends them.
-    // A quoted first token is no name (a target may start with a quote):
-    // the loop reads such a tag.
-    if (from >= length)
-        return tag;
-    const int nameEnd = knownNameEnd >= 0 ? knownNameEnd : FindTagByte(kTagBytes.attrNameEnd, t, from);
-    const bool quoted = t[from] == '"' || t[from] == '\'';
-    if (!quoted && nameEnd > from && (t[nameEnd] == '>' || t[nameEnd] == '/' || t[nameEnd] == '?'))
-        return tag;
-    if (nameEnd == from || quoted || !ReadPlainAttributes(t, from, nameEnd, tag))
-        ReadTagAttributes(t, length, from, tag);
-    return tag;
-}
-
 // The attributes of a tag written the usual way, name="value" or
 // name='value' each after white space, up to one of ">/?" that ends the tag;
 // false, with nothing kept, at anything else (the loop below reads that). On
 // such tags the two give the same attributes.
-bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, TagAttributes& tag)
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, TagAttributes& tag)
 {
     int next = nameEnd;
     for (;;)
@@ -329,6 +310,29 @@ bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameEnd, Tag
     }
     tag.attributes.clear();
     return false;
+}
+
+const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from) const
+{
+    const char* t = docText.c_str();
+    const int length = static_cast<int>(docText.size());
+    TagAttributes& tag = lastTag;
+    tag.from = -1;
+    tag.element = 0;
+    tag.textStamp = textStamp;
+    tag.attributes.clear();
+    // Most tags hold a name only: one of ">/?" right behind it ends them.
+    // A quoted first token is no name (a target may start with a quote):
+    // the loop reads such a tag.
+    if (from >= length)
+        return tag;
+    const int nameEnd = FindTagByte(kTagBytes.attrNameEnd, t, from);
+    const bool quoted = t[from] == '"' || t[from] == '\'';
+    if (!quoted && nameEnd > from && (t[nameEnd] == '>' || t[nameEnd] == '/' || t[nameEnd] == '?'))
+        return tag;
+    if (nameEnd == from || quoted || !ReadPlainAttributes(t, from, nameEnd, tag))
+        ReadTagAttributes(t, length, from, tag);
+    return tag;
 }
 
 // The attribute loop for AttributesOfTagAt, apart so that the quick cases
@@ -397,22 +401,36 @@ void CXmlDocument::ReadTagAttributes(const char* t, int length, int from, TagAtt
 // behind its name (known without a scan where its name length is kept). The
 // kept tag is looked at first, and a tag read anew is read from behind its
 // kept name: a kept name holds none of the bytes that end a bare token.
-inline const CXmlDocument::TagAttributes* CXmlDocument::ElementAttributes(const ElemRecord& r) const
+const CXmlDocument::TagAttributes* CXmlDocument::ElementAttributes(int pos) const
 {
+    const ElemRecord& r = Rec(pos);
     const int from = r.start + 1;
-    if (lastTag.from == from && lastTag.textStamp == textStamp)
-        return &lastTag;
-    const int kept = r.KeptNameLength();
-    int nameEnd = -1;
-    if (kept != 0 && from + kept < static_cast<int>(docText.size()))
+    TagAttributes& tag = lastTag;
+    if (tag.from == from && tag.textStamp == textStamp)
     {
-        const unsigned char c = static_cast<unsigned char>(docText[static_cast<size_t>(from + kept)]);
-        if (c == '>' || c == '/' || c == '?')
-            return nullptr;
-        if (kTagBytes.attrNameEnd[c])
-            nameEnd = from + kept;
+        tag.element = pos;
+        return &tag;
     }
-    return &ReadAttributesOfTagAt(from, nameEnd);
+    const int kept = r.KeptNameLength();
+    const int length = static_cast<int>(docText.size());
+    if (kept == 0 || from + kept >= length)
+        return &ReadAttributesOfTagAt(from);
+    const char* t = docText.c_str();
+    const unsigned char c = static_cast<unsigned char>(t[from + kept]);
+    if (c == '>' || c == '/' || c == '?')
+        return nullptr;
+    if (!kTagBytes.attrNameEnd[c])
+        return &ReadAttributesOfTagAt(from);
+    // The usual case: attributes behind a kept name.
+    tag.from = -1;
+    tag.element = 0;
+    tag.textStamp = textStamp;
+    tag.attributes.clear();
+    if (!ReadPlainAttributes(t, from, from + kept, tag))
+        ReadTagAttributes(t, length, from, tag);
+    if (tag.from == from)
+        tag.element = pos;
+    return &tag;
 }
 
 std::string CXmlDocument::GetAttribute(int pos, const char* name) const
@@ -422,7 +440,7 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
     const TagAttributes* read;
     if (IsElementPos(pos) && nodeType == XML_NODE_ELEMENT)
     {
-        read = ElementAttributes(Rec(pos));
+        read = ElementAttributes(pos);
         if (read == nullptr)
             return std::string();
     }
@@ -439,7 +457,7 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
             const char* value = t + a.valueStart;
             const int length = a.valueEnd - a.valueStart + 1;
             if (a.plain)
-                return std::string(value, static_cast<size_t>(length));
+                return xml_detail::CopyText(value, static_cast<size_t>(length));
             // Most values are short and hold no reference: copied as they stand.
             if (length <= 32)
             {
@@ -447,19 +465,19 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
                 while (i < length && value[i] != '&')
                     ++i;
                 if (i == length)
-                    return std::string(value, static_cast<size_t>(length > 0 ? length : 0));
+                    return xml_detail::CopyText(value, static_cast<size_t>(length > 0 ? length : 0));
             }
             return DecodeEntities(value, length);
         }
     return std::string();
 }
 
-std::string CXmlDocument::GetAttributeName(int n) const
+std::string CXmlDocument::ReadAttributeName(int n) const
 {
     const TagAttributes* read;
     if (mainPos != 0 && nodeType == XML_NODE_ELEMENT)
     {
-        read = ElementAttributes(Rec(mainPos));
+        read = ElementAttributes(mainPos);
         if (read == nullptr)
             return std::string();
     }
@@ -471,7 +489,7 @@ std::string CXmlDocument::GetAttributeName(int n) const
     if (n < 0 || static_cast<size_t>(n) >= tag.attributes.size())
         return std::string();
     const TagAttributes::Attribute& a = tag.attributes[static_cast<size_t>(n)];
-    return std::string(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
+    return xml_detail::CopyText(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
 }
 
 std::string CXmlDocument::GetInnerMarkup(int pos) const
@@ -644,16 +662,6 @@ bool LocateAttribute(TagCursor& cursor, const char* name, int n)
 
 namespace
 {
-struct NamedEntity
-{
-    const char* name;  // without '&'
-    int length;
-    char character;
-};
-const NamedEntity kEntities[] = {
-    {"lt;", 3, '<'}, {"amp;", 4, '&'}, {"gt;", 3, '>'}, {"apos;", 5, '\''}, {"quot;", 5, '"'},
-};
-
 // Writes the UTF-8 form of a Unicode scalar value; returns the byte after it.
 char* WriteUtf8(char* to, unsigned long cp)
 {
@@ -725,30 +733,46 @@ int ParseCharReference(const char* text, int i, int length, unsigned long* value
     return p - i + 1;
 }
 
-// Whether `word` (with its ';') stands at text[at], inside the length.
-inline bool WordAt(const char* text, int at, int length, const char* word, int n)
+// Whether the n bytes of `word` stand at `s`, with `left` bytes there.
+inline bool WordAt(const char* s, int left, const char* word, int n)
 {
-    if (at + n > length)
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (text[at + i] != word[i])
-            return false;
-    return true;
+    return left >= n && std::memcmp(s, word, static_cast<size_t>(n)) == 0;
 }
 
 // The named reference at text[a] ('&'), as its character, with `taken`
-// set to the characters it takes; 0 when there is none.
+// set to the characters it takes; 0 when there is none. The five names
+// are told apart by their first letter.
 char NamedReference(const char* text, int a, int length, int& taken)
 {
-    if (a + 1 >= length)
+    const char* s = text + a + 1;
+    const int left = length - a - 1;
+    if (left < 3)
         return 0;
-    for (const NamedEntity& e : kEntities)
-        if (text[a + 1] == e.name[0] && WordAt(text, a + 1, length, e.name, e.length))
-        {
-            taken = 1 + e.length;
-            return e.character;
-        }
-    return 0;
+    char character = 0;
+    int n = 0;
+    switch (s[0])
+    {
+    case 'l':
+        character = WordAt(s, left, "lt;", 3) ? '<' : 0, n = 3;
+        break;
+    case 'g':
+        character = WordAt(s, left, "gt;", 3) ? '>' : 0, n = 3;
+        break;
+    case 'a':
+        if (WordAt(s, left, "amp;", 4))
+            character = '&', n = 4;
+        else if (WordAt(s, left, "apos;", 5))
+            character = '\'', n = 5;
+        break;
+    case 'q':
+        character = WordAt(s, left, "quot;", 5) ? '"' : 0, n = 5;
+        break;
+    default:
+        break;
+    }
+    if (character != 0)
+        taken = 1 + n;
+    return character;
 }
 
 // DecodeEntities for a text that holds an '&'. Every reference is longer

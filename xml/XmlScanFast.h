@@ -96,6 +96,25 @@ inline void SetIncorrectTagMessage(const TagCursor& cursor, NodeToken& token)
 // that the marks (if any) show free of markup.
 int FindMarkupOrNul(const char* text, int from, int length, const unsigned char* marks);
 
+// The first '>' or NUL from `from` on; the text's terminating NUL at
+// `length` ends the search at the latest. Sixteen bytes a step where SSE2
+// is there, so that long sections cost little.
+inline int FindCdataStop(const char* text, int from, int length)
+{
+    int p = from;
+#if defined(__SSE2__)
+    for (; p + 16 <= length; p += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    return FindTagByte(kTagBytes.cdataStop, text, p);
+}
+
 // The general scan from `next` on, for what the short path does not read.
 inline int ScanNodeFrom(TagCursor& cursor, int& next, ShortToken& token, NodeToken& full)
 {
@@ -236,6 +255,22 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, ShortToken& token, N
         cursor.tokenStart = p + 2;
         cursor.tokenEnd = nameEnd - 1;
         return FinishToken(next, token, q, SCAN_END_TAG);
+    }
+    if (c1 == '!' && p + 12 <= length && std::memcmp(t + p + 2, "[CDATA[", 7) == 0)
+    {
+        // A CDATA section, as devices write their strings: it ends at the
+        // first "]]>" from its ninth byte on. A NUL on the way is left to the
+        // general scan, which reports the section cut off.
+        for (int q = p + 9;;)
+        {
+            q = FindCdataStop(t, q, length);
+            if (q >= length || t[q] == '\0')
+                break;
+            if (t[q - 1] == ']' && t[q - 2] == ']')  // the opening holds no ']'
+                return FinishToken(next, token, q, XML_NODE_CDATA);
+            ++q;
+        }
+        return ScanNodeFrom(cursor, next, token, full);
     }
     if (c1 == '<')
     {

@@ -264,13 +264,18 @@ TEST(XmlHostile, RecoveryMatchesThePlainModelOnTagSoup)
     std::mt19937 rng(12345);
     const char* pieces[] = {"<a>", "<b>", "<a x='1'>", "</a>", "</b>", "</c>", "<c/>", "t", " ", "<1>", "<!--k-->",
                             "<![CDATA[d]]>", "<b/>", "<?p?>", "<a[1]>", "</a[1]>", "<a x=\">\"/>", "<b y='/'>",
-                            "</a >", "</b\t>", "a>b", "<a/ >", "<c x='1'/>", "<<", "\n    ", "</a", "<b x='"};
+                            "</a >", "</b\t>", "a>b", "<a/ >", "<c x='1'/>", "<<", "\n    ", "</a", "<b x='",
+                            // CDATA sections cut and ended in every way, a NUL among them
+                            "<![CDATA[", "<![CDATA[]>", "]>", "]]>", "]", ">", "<![CDATA[x]]]>", "<![CDATA", "\x01"};
     for (int round = 0; round < 3000; ++round)
     {
         std::string text;
         const int n = static_cast<int>(rng() % 40);
         for (int i = 0; i < n; ++i)
             text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        for (char& c : text)
+            if (c == '\x01')
+                c = '\0';
         CXmlDocument doc(text.c_str(), static_cast<int>(text.size()));
         const std::vector<ModelElement> model = ModelParse(text);
         ASSERT_EQ(static_cast<int>(model.size()), text.empty() ? 1 : doc.GetElementCount()) << text;

@@ -267,6 +267,10 @@ TEST(XmlReadModel, EdgeShapesAnswerAsThePlainReader)
         "<r a = '1' b>t</r>",
         "<r><a>&#00000065;&#x10FFFF;&#0;&#X41;&#65</a></r>",
         "<r x='&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&a'/>",
+        // The first name that matches answers, even where a later one
+        // matches more closely or reads more simply.
+        "<r a='&amp;' a='2'/>",
+        "<r a='1' a[1]='2'/>",
     };
     for (const char* text : texts)
         for (int flags : {0, static_cast<int>(DOC_CASE_INSENSITIVE)})
