@@ -2,6 +2,7 @@
 // Every read is clipped to the document text, so a stale or hostile length can
 // never reach outside it.
 #include "XmlDocument.h"
+#include "XmlScanFast.h"
 #include "XmlText.h"
 
 #include <atomic>
@@ -170,9 +171,12 @@ int CXmlDocument::CdataOnlyBody(const char* content, int contentLength)
         content[contentLength - 2] != ']' || content[contentLength - 3] != ']')
         return -1;
     // The content's last byte is a '>': the search stops there at the latest.
+    // Long sections (whole pictures) are searched many bytes a step.
+    const bool longSection = contentLength > 64;
     for (int p = 9;; ++p)
     {
-        p = FindTagByte(kTagBytes.cdataStop, content, p);
+        p = longSection ? xmlscan::FindTagEndOrNul(content, p, contentLength, nullptr)
+                        : FindTagByte(kTagBytes.cdataStop, content, p);
         if (content[p] == '\0')
             return -1;
         if (p == contentLength - 1)

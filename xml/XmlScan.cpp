@@ -419,6 +419,11 @@ int xmlscan::FindMarkupOrNul(const char* text, int from, int length, const unsig
     return FindFirstOf(text, from, length, '<', '\0', '\0', marks);
 }
 
+int xmlscan::FindTagEndOrNul(const char* text, int from, int length, const unsigned char* marks)
+{
+    return FindFirstOf(text, from, length, '>', '\0', '\0', marks);
+}
+
 std::string MalformedMessage(const NodeToken& token)
 {
     if (token.messageFormat == nullptr)

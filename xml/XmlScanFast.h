@@ -96,23 +96,26 @@ inline void SetIncorrectTagMessage(const TagCursor& cursor, NodeToken& token)
 // that the marks (if any) show free of markup.
 int FindMarkupOrNul(const char* text, int from, int length, const unsigned char* marks);
 
-// The first '>' or NUL from `from` on; the text's terminating NUL at
-// `length` ends the search at the latest. Sixteen bytes a step where SSE2
-// is there, so that long sections cost little.
-inline int FindCdataStop(const char* text, int from, int length)
+// The first '>' or NUL from `from` on (or `length`), passing over blocks
+// that the marks (if any) show free of markup.
+int FindTagEndOrNul(const char* text, int from, int length, const unsigned char* marks);
+
+// The same, with the first sixteen bytes looked at here: short sections
+// (a device's strings) end there, long ones (pictures) are searched with
+// the block marks.
+inline int FindCdataStop(const char* text, int from, int length, const unsigned char* marks)
 {
-    int p = from;
 #if defined(__SSE2__)
-    for (; p + 16 <= length; p += 16)
+    if (from + 16 <= length)
     {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
         const int mask = _mm_movemask_epi8(
             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_setzero_si128())));
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        return mask != 0 ? from + __builtin_ctz(static_cast<unsigned>(mask))
+                         : FindTagEndOrNul(text, from + 16, length, marks);
     }
 #endif
-    return FindTagByte(kTagBytes.cdataStop, text, p);
+    return FindTagEndOrNul(text, from, length, marks);
 }
 
 // The general scan from `next` on, for what the short path does not read.
@@ -263,7 +266,7 @@ inline int ScanMarkupNodeFast(TagCursor& cursor, int& next, ShortToken& token, N
         // general scan, which reports the section cut off.
         for (int q = p + 9;;)
         {
-            q = FindCdataStop(t, q, length);
+            q = FindCdataStop(t, q, length, cursor.blockMarks);
             if (q >= length || t[q] == '\0')
                 break;
             if (t[q - 1] == ']' && t[q - 2] == ']')  // the opening holds no ']'

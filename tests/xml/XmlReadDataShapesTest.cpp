@@ -48,6 +48,21 @@ TEST(XmlReadDataShapes, CdataSectionAloneAndItsNearMisses)
         EXPECT_EQ(DataOfRoot(c.content), c.data) << c.content;
 }
 
+// Long sections (pictures) are searched many bytes a step: an end of the
+// section, or a '>' that ends none, at every offset round the steps, is
+// found as in a short one.
+TEST(XmlReadDataShapes, LongCdataSectionsAndTheirNearMisses)
+{
+    const std::string tail(80, 'y');
+    for (size_t k = 0; k < 150; ++k)
+    {
+        const std::string head(k, 'z');
+        EXPECT_EQ(DataOfRoot("<![CDATA[" + head + "]]>b" + tail + "]]>"), head + "b" + tail + "]]>") << k;
+        EXPECT_EQ(DataOfRoot("<![CDATA[" + head + "]]><![CDATA[" + tail + "]]>"), head + tail) << k;
+        EXPECT_EQ(DataOfRoot("<![CDATA[" + head + "]>" + tail + "]]>"), head + "]>" + tail) << k;
+    }
+}
+
 TEST(XmlReadDataShapes, ReferencesInText)
 {
     const struct
