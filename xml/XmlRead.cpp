@@ -140,7 +140,7 @@ std::string CXmlDocument::GetElementData(int pos) const
         // A CDATA section alone, as devices write strings, is its data.
         const int body = CdataOnlyBody(content, contentLength);
         if (body >= 0)
-            return std::string(content + 9, static_cast<size_t>(body));
+            return xml_detail::CopyText(content + 9, static_cast<size_t>(body));
     }
     else if (contentLength <= 32)
     {
@@ -155,7 +155,7 @@ std::string CXmlDocument::GetElementData(int pos) const
             for (i = 0; i < contentLength && content[i] != '<' && content[i] != '&';)
                 ++i;
         if (i == contentLength)
-            return std::string(content, static_cast<size_t>(contentLength));
+            return xml_detail::CopyText(content, static_cast<size_t>(contentLength));
     }
     if (std::memchr(content, '<', static_cast<size_t>(contentLength)) == nullptr)
         return DecodeEntities(content, contentLength);
@@ -851,6 +851,6 @@ std::string DecodeEntities(const char* text, int length)
     else
         plain = std::memchr(text, '&', static_cast<size_t>(length)) == nullptr;
     if (plain)
-        return std::string(text, static_cast<size_t>(length));
+        return xml_detail::CopyText(text, static_cast<size_t>(length));
     return DecodeReferences(text, length);
 }
