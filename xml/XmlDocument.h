@@ -434,9 +434,7 @@ public:
         const TagAttributes* tag = KeptElementAttributes(mainPos);
         if (tag == nullptr)
         {
-            if (mainPos == 0 || nodeType != XML_NODE_ELEMENT)
-                return ReadAttributeName(n);
-            tag = ElementAttributes(mainPos);
+            tag = mainPos != 0 && nodeType == XML_NODE_ELEMENT ? ElementAttributes(mainPos) : PiAttributes();
             if (tag == nullptr)
                 return std::string();
         }
@@ -663,6 +661,7 @@ private:
     const TagAttributes& AttributesOfTagAt(int from) const;
     const TagAttributes* ElementAttributes(int pos) const;
     const TagAttributes& ReadAttributesOfTagAt(int from) const;
+    TagAttributes& StartKeptTag() const;
     static bool ReadPlainAttributes(const char* text, int from, int nameEnd, TagAttributes& tag);
     static void ReadTagAttributes(const char* text, int length, int from, TagAttributes& tag);
     mutable TagAttributes lastTag;
@@ -684,7 +683,9 @@ private:
         return true;
     }
     std::string ReadNodeName() const;
-    std::string ReadAttributeName(int n) const;
+    // The attributes of the processing instruction at the cursor; null
+    // when the cursor stands on none.
+    const TagAttributes* PiAttributes() const;
     // Stamp of the text as it is now: unique in the process, taken anew at
     // every change of the text (before it is made).
     uint64_t textStamp = 0;

@@ -316,15 +316,21 @@ inline bool CXmlDocument::ReadPlainAttributes(const char* t, int from, int nameE
     return false;
 }
 
+// The kept tag emptied for a tag about to be read from the text as it is now.
+inline CXmlDocument::TagAttributes& CXmlDocument::StartKeptTag() const
+{
+    lastTag.from = -1;
+    lastTag.element = 0;
+    lastTag.textStamp = textStamp;
+    lastTag.attributes.clear();
+    return lastTag;
+}
+
 const CXmlDocument::TagAttributes& CXmlDocument::ReadAttributesOfTagAt(int from) const
 {
     const char* t = docText.c_str();
     const int length = static_cast<int>(docText.size());
-    TagAttributes& tag = lastTag;
-    tag.from = -1;
-    tag.element = 0;
-    tag.textStamp = textStamp;
-    tag.attributes.clear();
+    TagAttributes& tag = StartKeptTag();
     // Most tags hold a name only: one of ">/?" right behind it ends them.
     // A quoted first token is no name (a target may start with a quote):
     // the loop reads such a tag.
@@ -426,10 +432,7 @@ const CXmlDocument::TagAttributes* CXmlDocument::ElementAttributes(int pos) cons
     if (!kTagBytes.attrNameEnd[c])
         return &ReadAttributesOfTagAt(from);
     // The usual case: attributes behind a kept name.
-    tag.from = -1;
-    tag.element = 0;
-    tag.textStamp = textStamp;
-    tag.attributes.clear();
+    StartKeptTag();
     if (!ReadPlainAttributes(t, from, from + kept, tag))
         ReadTagAttributes(t, length, from, tag);
     if (tag.from == from)
@@ -476,24 +479,11 @@ std::string CXmlDocument::GetAttribute(int pos, const char* name) const
     return std::string();
 }
 
-std::string CXmlDocument::ReadAttributeName(int n) const
+const CXmlDocument::TagAttributes* CXmlDocument::PiAttributes() const
 {
-    const TagAttributes* read;
-    if (mainPos != 0 && nodeType == XML_NODE_ELEMENT)
-    {
-        read = ElementAttributes(mainPos);
-        if (read == nullptr)
-            return std::string();
-    }
-    else if (nodeLength != 0 && nodeType == XML_NODE_PI)
-        read = &AttributesOfTagAt(nodeOffset + 2);
-    else
-        return std::string();
-    const TagAttributes& tag = *read;
-    if (n < 0 || static_cast<size_t>(n) >= tag.attributes.size())
-        return std::string();
-    const TagAttributes::Attribute& a = tag.attributes[static_cast<size_t>(n)];
-    return xml_detail::CopyText(docText.data() + a.nameStart, static_cast<size_t>(a.nameEnd - a.nameStart + 1));
+    if (nodeLength == 0 || nodeType != XML_NODE_PI)
+        return nullptr;
+    return &AttributesOfTagAt(nodeOffset + 2);
 }
 
 std::string CXmlDocument::GetInnerMarkup(int pos) const
