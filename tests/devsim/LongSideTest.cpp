@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "devsim/Base64.h"
 #include "devsim/DeviceSimulator.h"
@@ -318,6 +320,33 @@ TEST(LongSideAutoEvents, StartAfterEachSubscribeAtTheGivenCount) {
         }
         EXPECT_EQ(client.ReadMessage(std::chrono::milliseconds(300)), "") << subscription;
     }
+}
+
+// The given first-event body opens the connection's first push only; a later
+// SetSubscribe on the same connection gets generated events alone.
+TEST(LongSideAutoEvents, FirstEventBodyComesOncePerConnection) {
+    SimulatorOptions options = LongOnly();
+    options.autoEvents = 2;
+    options.autoEventRate = 50;
+    options.firstEventBody = "<first>given</first>";
+    DeviceSimulator sim(options);
+    ASSERT_TRUE(sim.Start());
+    RawClient client(sim.LongPort());
+    ASSERT_TRUE(client.Connected());
+    std::vector<std::string> bodies;
+    for (int subscription = 1; subscription <= 2; ++subscription) {
+        ASSERT_TRUE(client.Send(Request("SetSubscribe", kSubscribeBody)));
+        ASSERT_EQ(client.ReadMessage().rfind("HTTP/1.1 200 OK", 0), 0u) << subscription;
+        // Each push ends before the next subscription, so the order is fixed.
+        for (int i = 1; i <= 2; ++i) {
+            const std::string event = client.ReadMessage();
+            ASSERT_EQ(event.rfind("POST ", 0), 0u) << "subscription " << subscription << ", event " << i;
+            bodies.push_back(BodyOf(event));
+        }
+    }
+    ASSERT_EQ(bodies.size(), 4u);
+    EXPECT_EQ(bodies[0], "<first>given</first>");
+    for (size_t i = 1; i < bodies.size(); ++i) EXPECT_NE(bodies[i].find("<smartType "), std::string::npos) << i;
 }
 
 TEST(LongSideAutoEvents, StopEndsAPushThatIsStillRunning) {
