@@ -344,15 +344,15 @@ TEST(XmlHostile, StrayEndTagsUnderDeepNestingStayLinear)
 }
 
 // A stray end tag past the index threshold notes the open names by first
-// byte; end tags that close the innermost elements one by one then leave the
-// noted ones, and an element opened after that keeps its own end tag and
-// children.
-TEST(XmlHostile, ElementOpenedAfterNotedElementsClosedMatchesThePlainModel)
+// byte; once end tags have closed the innermost of the noted elements, the
+// notes no longer hold: an element opened there closes its five unended
+// children with its own end tag, which a stale note would not find.
+TEST(XmlHostile, ElementOpenedWhereNotedElementsClosedMatchesThePlainModel)
 {
     std::string text;
     for (int i = 0; i < 140; ++i)
         text += "<a" + std::to_string(i) + ">";
-    text += "</z></a139></a138><q><c/><c/><c/><c/><c/></q>";
+    text += "</z></a139></a138><q><c><c><c><c><c></q>";
     ASSERT_NO_FATAL_FAILURE(ExpectRecordsMatchTheModel(text, 0));
 }
 
