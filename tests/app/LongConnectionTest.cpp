@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <netinet/in.h>
+#include <ostream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -330,6 +331,8 @@ struct LongPortCase {
     unsigned short port;
 };
 
+void PrintTo(const LongPortCase& c, std::ostream* out) { *out << '"' << c.text << "\" -> " << c.port; }
+
 class LongPortText : public LongConnectionDeviceTest, public ::testing::WithParamInterface<LongPortCase> {};
 
 TEST_P(LongPortText, IsCutToSixteenBits)
@@ -343,6 +346,7 @@ TEST_P(LongPortText, IsCutToSixteenBits)
     SetLongPort(GetParam().text);
     Compose(subscribeFile);
     Send();
+    ASSERT_TRUE(view->MessageBoxes().empty()) << view->MessageBoxes()[0].text.str();
     ASSERT_TRUE(WaitForResponse([](const std::string& text) { return text.find("serverAddress") != std::string::npos; }));
     EXPECT_EQ(wrapped.Requests(devsim::Side::Long).size(), 1u);
     EXPECT_TRUE(sim->Requests(devsim::Side::Long).empty());
