@@ -8,7 +8,6 @@
 #include <ostream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "devsim/Base64.h"
 #include "devsim/DeviceSimulator.h"
@@ -298,12 +297,14 @@ INSTANTIATE_TEST_SUITE_P(
         LongAuthCase{"None", "X-None: 1", false}),
     [](const ::testing::TestParamInfo<LongAuthCase>& info) { return std::string(info.param.name); });
 
-// Each SetSubscribe on the connection, not only its first, is followed by the events.
+// Each SetSubscribe on the connection, not only its first, is followed by the
+// events; a given first-event body opens the connection's first push only.
 TEST(LongSideAutoEvents, StartAfterEachSubscribeAtTheGivenCount) {
     SimulatorOptions options = LongOnly();
     options.autoEvents = 3;
     options.autoEventRate = 50;
     options.autoEventType = "PERIMETER";
+    options.firstEventBody = "<first>given</first>";
     DeviceSimulator sim(options);
     ASSERT_TRUE(sim.Start());
     RawClient client(sim.LongPort());
@@ -316,37 +317,13 @@ TEST(LongSideAutoEvents, StartAfterEachSubscribeAtTheGivenCount) {
         for (int i = 1; i <= 3; ++i) {
             const std::string event = client.ReadMessage();
             ASSERT_EQ(event.rfind("POST ", 0), 0u) << "subscription " << subscription << ", event " << i;
-            EXPECT_NE(event.find("<![CDATA[PERIMETER]]>"), std::string::npos);
+            if (subscription == 1 && i == 1)
+                EXPECT_EQ(BodyOf(event), "<first>given</first>");
+            else
+                EXPECT_NE(event.find("<![CDATA[PERIMETER]]>"), std::string::npos) << subscription << ", " << i;
         }
         EXPECT_EQ(client.ReadMessage(std::chrono::milliseconds(300)), "") << subscription;
     }
-}
-
-// The given first-event body opens the connection's first push only; a later
-// SetSubscribe on the same connection gets generated events alone.
-TEST(LongSideAutoEvents, FirstEventBodyComesOncePerConnection) {
-    SimulatorOptions options = LongOnly();
-    options.autoEvents = 2;
-    options.autoEventRate = 50;
-    options.firstEventBody = "<first>given</first>";
-    DeviceSimulator sim(options);
-    ASSERT_TRUE(sim.Start());
-    RawClient client(sim.LongPort());
-    ASSERT_TRUE(client.Connected());
-    std::vector<std::string> bodies;
-    for (int subscription = 1; subscription <= 2; ++subscription) {
-        ASSERT_TRUE(client.Send(Request("SetSubscribe", kSubscribeBody)));
-        ASSERT_EQ(client.ReadMessage().rfind("HTTP/1.1 200 OK", 0), 0u) << subscription;
-        // Each push ends before the next subscription, so the order is fixed.
-        for (int i = 1; i <= 2; ++i) {
-            const std::string event = client.ReadMessage();
-            ASSERT_EQ(event.rfind("POST ", 0), 0u) << "subscription " << subscription << ", event " << i;
-            bodies.push_back(BodyOf(event));
-        }
-    }
-    ASSERT_EQ(bodies.size(), 4u);
-    EXPECT_EQ(bodies[0], "<first>given</first>");
-    for (size_t i = 1; i < bodies.size(); ++i) EXPECT_NE(bodies[i].find("<smartType "), std::string::npos) << i;
 }
 
 TEST(LongSideAutoEvents, StopEndsAPushThatIsStillRunning) {
