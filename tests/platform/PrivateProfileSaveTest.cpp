@@ -129,7 +129,7 @@ void ExpectNoKeyLostSilently(const TwoWritersOutcome& outcome)
 
 // Two processes saving different keys into one file at the same time: the
 // read-change-replace of one never overwrites the other's keys.
-TEST(PrivateProfileSave, TwoProcessesKeepEveryKey)
+TEST(PrivateProfileSave, TwoProcessesLoseNoKeySilently)
 {
     ScratchFolder dir;
     ExpectNoKeyLostSilently(KeysKeptByTwoWriters(dir / "shared.ini"));
