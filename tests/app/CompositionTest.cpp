@@ -409,14 +409,18 @@ TEST_F(LongCompositionTest, NoRememberedAddressOrNoValueLeavesTheTextUnpatched)
 
 TEST_F(LongCompositionTest, FileWithNulByteEndsThereAndContentLengthCountsWhatIsSent)
 {
-    const std::string content("<a>first</a>\0<b>second</b>", 26);
-    AddFile("SUBSCRIBE_Nul_test", content);
+    // A NUL first leaves an empty body, still announced: the device frames the
+    // requests on the kept-alive connection by their Content-Length.
+    const std::string contents[] = {std::string("<a>first</a>\0<b>second</b>", 26), std::string("\0<b>second</b>", 14)};
     GoLong();
-    ClickItem("SUBSCRIBE_Nul_test");
-    EXPECT_EQ(BodyOf(Pane()), "<a>first</a>");
-    EXPECT_EQ(ContentLengthOf(Pane()), 12);
-    ASSERT_NE(dlg->fileBuffer, nullptr);
-    EXPECT_EQ(std::string(dlg->fileBuffer, 26), content) << "the dialog keeps the whole file";
+    for (const std::string& content : contents) {
+        const std::string sent = content.substr(0, content.find('\0'));
+        view->QueueFileOpenAnswer(CString(AddFile("SUBSCRIBE_Nul_test", content)));
+        ASSERT_TRUE(view->Click(IDC_BUTTON_SELECTPROTOCOL));
+        EXPECT_EQ(Pane(), LongHead("Nul", sent.size()) + sent) << sent;
+        ASSERT_NE(dlg->fileBuffer, nullptr);
+        EXPECT_EQ(std::string(dlg->fileBuffer, content.size()), content) << "the dialog keeps the whole file";
+    }
 }
 
 TEST_F(LongCompositionTest, NoSelectedItemRecomputesInterfaceAndLineButComposesNothing)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <netinet/in.h>
+#include <ostream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -323,22 +324,38 @@ TEST_F(LongConnectionDeviceTest, ConnectFailuresSayWhatToCheck)
     }
 }
 
-TEST_F(LongConnectionDeviceTest, LongPortIsCutToSixteenBits)
+// The long-port text is read like atoi and cut to 16 bits; a digit run just
+// under the largest number is read whole before it is cut.
+struct LongPortCase {
+    const char* text;
+    unsigned short port;
+};
+
+void PrintTo(const LongPortCase& c, std::ostream* out) { *out << '"' << c.text << "\" -> " << c.port; }
+
+class LongPortText : public LongConnectionDeviceTest, public ::testing::WithParamInterface<LongPortCase> {};
+
+TEST_P(LongPortText, IsCutToSixteenBits)
 {
     devsim::SimulatorOptions options = SimulatorOptions();
-    options.longPort = 4464;   // 70000 - 65536
+    options.longPort = GetParam().port;
     devsim::DeviceSimulator wrapped(options);
     std::string error;
-    if (!wrapped.Start(&error)) GTEST_SKIP() << "port 4464 is taken: " << error;
+    if (!wrapped.Start(&error)) GTEST_SKIP() << "port " << GetParam().port << " is taken: " << error;
 
-    SetLongPort("70000");
+    SetLongPort(GetParam().text);
     Compose(subscribeFile);
     Send();
+    ASSERT_TRUE(view->MessageBoxes().empty()) << view->MessageBoxes()[0].text.str();
     ASSERT_TRUE(WaitForResponse([](const std::string& text) { return text.find("serverAddress") != std::string::npos; }));
     EXPECT_EQ(wrapped.Requests(devsim::Side::Long).size(), 1u);
     EXPECT_TRUE(sim->Requests(devsim::Side::Long).empty());
     RunOnDestroy();   // closed before the simulator on this stack goes
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, LongPortText,
+                         ::testing::Values(LongPortCase{"70000", 4464},   // 70000 - 65536
+                                           LongPortCase{"9223372036854775800", 65528}));
 
 TEST_F(LongConnectionDeviceTest, EmptyRequestPaneOpensAndEmptiesTheResponseButSendsNothing)
 {

@@ -44,6 +44,15 @@ void ExpectSameCopy(const std::string& answer)
     EXPECT_EQ(written.sourceParent, edited.sourceParent) << answer;
 }
 
+// The head announces the body's length, an empty body's too.
+TEST(SetRequestBuilder, HeadAnnouncesTheBodyLength)
+{
+    for (const std::string body : {"", "<a/>"})
+        EXPECT_EQ(BuildSetRequestText("SetX/1", "Authorization: Basic eA==", "127.0.0.1", body),
+                  "POST /SetX/1 HTTP/1.1\r\nAuthorization: Basic eA==\r\nUser-Agent: Kalvor\r\nHost: 127.0.0.1\r\n"
+                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
 TEST(SetRequestBuilder, OnePassCopyGivesTheEditingCopysText)
 {
     const char* answers[] = {

@@ -102,8 +102,6 @@ protected:
         view->SetText(IDC_EDIT_USER, kUser);
         view->SetText(IDC_EDIT_PASSWORD, CString(password));
         view->SetText(IDC_EDIT_SHORTPORT, CString(port));
-        // Tests that wait for a silent device need not wait a minute.
-        dlg->stallTimeoutSeconds = 2;
     }
 
     void ChooseDigest() { ASSERT_TRUE(view->SelectCombo(IDC_COMBO_AUTH, 1)); }
@@ -391,13 +389,16 @@ TEST_F(ShortConnectionTest, SilentDeviceGivesTheFailureMessageWithinTheTimeout)
     SimulatorOptions options;
     options.silentInterfaces = {"GetDeviceInfo"};
     StartDevice(AuthScheme::Basic, options);
+    // The device never answers, so the stall limit ends the post whatever the
+    // machine's load; shortened so that the test need not wait a minute.
+    dlg->stallTimeoutSeconds = 2;
     Choose("System", "GetDeviceInfo");
     const auto start = std::chrono::steady_clock::now();
     Send();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(Messages(), std::vector<CString>{kSendFailed});
     EXPECT_GE(elapsed, std::chrono::seconds(1));
-    EXPECT_LT(elapsed, std::chrono::seconds(30));
+    EXPECT_LT(elapsed, std::chrono::seconds(30));   // a hang detector
     const std::string log = kalvor_test::ReadWholeFile(kalvor_test::UserSettingsFolder() + "/" +
                                                        kalvor_test::ExecutableBaseName() + ".log");
     EXPECT_NE(log.find("request failed  " + std::to_string(CURLE_OPERATION_TIMEDOUT)), std::string::npos) << log;
@@ -436,7 +437,6 @@ TEST_F(ShortConnectionTest, ConnectThatNeverCompletesEndsAtTheConnectLimit)
 
     PointAt(std::to_string(ntohs(address.sin_port)), kPassword);
     dlg->connectTimeoutSeconds = 1;
-    dlg->stallTimeoutSeconds = 60;
     Choose("System", "GetDeviceInfo");
     const auto start = std::chrono::steady_clock::now();
     Send();

@@ -26,6 +26,12 @@ const DecimalCase kCases[] = {
     {"- 7", INT_MAX, 0},
     {"12ab34", INT_MAX, 12},
     {"\xA0" "5", INT_MAX, 0},
+    // Just under a bound: the last digit is read, not taken for an overflow.
+    {"2147483640", INT_MAX, 2147483640LL},
+    {"-2147483646", INT_MAX, -2147483646LL},
+    {"2147483640", static_cast<long long>(INT_MAX) + 1, 2147483640LL},
+    {"9223372036854775800", LLONG_MAX, 9223372036854775800LL},
+    {"40", 45, 40},
     {"2147483647", INT_MAX, INT_MAX},
     {"2147483648", INT_MAX, INT_MAX},
     {"-2147483648", INT_MAX, -INT_MAX},

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <string>
 #include <thread>
 
 #include "devsim/Base64.h"
@@ -296,12 +297,14 @@ INSTANTIATE_TEST_SUITE_P(
         LongAuthCase{"None", "X-None: 1", false}),
     [](const ::testing::TestParamInfo<LongAuthCase>& info) { return std::string(info.param.name); });
 
-// Each SetSubscribe on the connection, not only its first, is followed by the events.
+// Each SetSubscribe on the connection, not only its first, is followed by the
+// events; a given first-event body opens the connection's first push only.
 TEST(LongSideAutoEvents, StartAfterEachSubscribeAtTheGivenCount) {
     SimulatorOptions options = LongOnly();
     options.autoEvents = 3;
     options.autoEventRate = 50;
     options.autoEventType = "PERIMETER";
+    options.firstEventBody = "<first>given</first>";
     DeviceSimulator sim(options);
     ASSERT_TRUE(sim.Start());
     RawClient client(sim.LongPort());
@@ -314,7 +317,10 @@ TEST(LongSideAutoEvents, StartAfterEachSubscribeAtTheGivenCount) {
         for (int i = 1; i <= 3; ++i) {
             const std::string event = client.ReadMessage();
             ASSERT_EQ(event.rfind("POST ", 0), 0u) << "subscription " << subscription << ", event " << i;
-            EXPECT_NE(event.find("<![CDATA[PERIMETER]]>"), std::string::npos);
+            if (subscription == 1 && i == 1)
+                EXPECT_EQ(BodyOf(event), "<first>given</first>");
+            else
+                EXPECT_NE(event.find("<![CDATA[PERIMETER]]>"), std::string::npos) << subscription << ", " << i;
         }
         EXPECT_EQ(client.ReadMessage(std::chrono::milliseconds(300)), "") << subscription;
     }

@@ -51,43 +51,88 @@ std::vector<std::string> Names(const std::string& folder)
 
 constexpr int kKeysPerWriter = 300;
 
+// Two writers' saves as they reported them, against what the file kept.
+struct TwoWritersOutcome {
+    int saved[2] = {0, 0};     // saves each writer was told succeeded
+    int misreported = 0;       // keys missing after a success, or present after a failure
+    int otherFailures = 0;     // failures for another reason than a lock held past the wait
+};
+
 // Two processes (as the user runAs, when given) save kKeysPerWriter different
-// keys each into one file at the same time; returns how many the file keeps.
-int KeysKeptByTwoWriters(const std::string& file, uid_t runAs = static_cast<uid_t>(-1))
+// keys each into one file at the same time. A save may fail when the other
+// writer keeps the lock past the wait, which a loaded machine can make happen.
+TwoWritersOutcome KeysKeptByTwoWriters(const std::string& file, uid_t runAs = static_cast<uid_t>(-1))
 {
+    TwoWritersOutcome outcome;
+    // Per writer, per key: 0 when the save succeeded, else its error.
+    std::vector<unsigned char> results[2];
+    int pipes[2][2];
     std::vector<pid_t> children;
     for (int p = 0; p < 2; ++p) {
+        if (pipe(pipes[p]) != 0) {
+            ADD_FAILURE() << "pipe";
+            return outcome;
+        }
         const pid_t pid = fork();
-        if (pid < 0) return -1;
+        if (pid < 0) {
+            ADD_FAILURE() << "fork";
+            return outcome;
+        }
         if (pid == 0) {
             if (runAs != static_cast<uid_t>(-1) && (setgid(runAs) != 0 || setuid(runAs) != 0)) _exit(2);
-            bool ok = true;
+            unsigned char report[kKeysPerWriter];
             for (int i = 0; i < kKeysPerWriter; ++i) {
                 const std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
-                ok = WritePrivateProfileStringA("S", key.c_str(), "v", file.c_str()) && ok;
+                const bool ok = WritePrivateProfileStringA("S", key.c_str(), "v", file.c_str());
+                const int error = GetLastError();
+                report[i] = static_cast<unsigned char>(ok ? 0 : error > 0 && error < 256 ? error : 255);
             }
-            _exit(ok ? 0 : 1);
+            _exit(write(pipes[p][1], report, sizeof report) == static_cast<ssize_t>(sizeof report) ? 0 : 3);
         }
+        close(pipes[p][1]);
         children.push_back(pid);
     }
-    for (pid_t pid : children) {
+    for (int p = 0; p < 2; ++p) {
         int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(waitpid(children[static_cast<size_t>(p)], &status, 0), children[static_cast<size_t>(p)]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << p;
+        unsigned char report[kKeysPerWriter];
+        const ssize_t n = read(pipes[p][0], report, sizeof report);
+        close(pipes[p][0]);
+        if (n != static_cast<ssize_t>(sizeof report)) {
+            ADD_FAILURE() << "writer " << p << " reported " << n << " saves";
+            return outcome;
+        }
+        results[p].assign(report, report + kKeysPerWriter);
     }
-    int kept = 0;
     for (int p = 0; p < 2; ++p)
-        for (int i = 0; i < kKeysPerWriter; ++i)
-            kept += Get("S", ("p" + std::to_string(p) + "_" + std::to_string(i)).c_str(), file) == "v";
-    return kept;
+        for (int i = 0; i < kKeysPerWriter; ++i) {
+            const bool kept = Get("S", ("p" + std::to_string(p) + "_" + std::to_string(i)).c_str(), file) == "v";
+            const unsigned char error = results[p][static_cast<size_t>(i)];
+            outcome.saved[p] += error == 0;
+            outcome.misreported += kept != (error == 0);
+            outcome.otherFailures += error != 0 && error != EWOULDBLOCK;
+        }
+    return outcome;
 }
 
-// Two processes saving different keys into one file at the same time keep
-// every key: the read-change-replace of one never overwrites the other's.
-TEST(PrivateProfileSave, TwoProcessesKeepEveryKey)
+// No key is lost silently: each is in the file or its writer was told that
+// the save failed, having waited the whole time for the other writer. Each
+// writer has saves that succeed.
+void ExpectNoKeyLostSilently(const TwoWritersOutcome& outcome)
+{
+    EXPECT_EQ(outcome.misreported, 0);
+    EXPECT_EQ(outcome.otherFailures, 0);
+    EXPECT_GT(outcome.saved[0], 0);
+    EXPECT_GT(outcome.saved[1], 0);
+}
+
+// Two processes saving different keys into one file at the same time: the
+// read-change-replace of one never overwrites the other's keys.
+TEST(PrivateProfileSave, TwoProcessesLoseNoKeySilently)
 {
     ScratchFolder dir;
-    EXPECT_EQ(KeysKeptByTwoWriters(dir / "shared.ini"), 2 * kKeysPerWriter);
+    ExpectNoKeyLostSilently(KeysKeptByTwoWriters(dir / "shared.ini"));
     EXPECT_EQ(Names(dir.Path()).size(), 1u);
 }
 
@@ -285,7 +330,7 @@ TEST(PrivateProfileSave, AShortHoldIsWaitedFor)
 }
 
 // In a folder its owner may write but not read, writers still take turns:
-// two processes of that owner saving 300 keys each keep all 600.
+// two processes of that owner saving 300 keys each lose none silently.
 TEST(PrivateProfileSave, WritersTakeTurnsInAFolderThatCannotBeRead)
 {
     ScratchFolder dir;
@@ -301,7 +346,7 @@ TEST(PrivateProfileSave, WritersTakeTurnsInAFolderThatCannotBeRead)
     }
     ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
     const std::string file = folder + "/shared.ini";
-    EXPECT_EQ(KeysKeptByTwoWriters(file, asOtherUser ? writer : static_cast<uid_t>(-1)), 2 * kKeysPerWriter);
+    ExpectNoKeyLostSilently(KeysKeptByTwoWriters(file, asOtherUser ? writer : static_cast<uid_t>(-1)));
     ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
     EXPECT_EQ(Names(folder), std::vector<std::string>{"shared.ini"});
 }

@@ -343,6 +343,19 @@ TEST(XmlHostile, StrayEndTagsUnderDeepNestingStayLinear)
     EXPECT_EQ(doc.GetRecord(1).length, static_cast<int>(text.size()));
 }
 
+// A stray end tag past the index threshold notes the open names by first
+// byte; once end tags have closed the innermost of the noted elements, the
+// notes no longer hold: an element opened there closes its five unended
+// children with its own end tag, which a stale note would not find.
+TEST(XmlHostile, ElementOpenedWhereNotedElementsClosedMatchesThePlainModel)
+{
+    std::string text;
+    for (int i = 0; i < 140; ++i)
+        text += "<a" + std::to_string(i) + ">";
+    text += "</z></a139></a138><q><c><c><c><c><c></q>";
+    ASSERT_NO_FATAL_FAILURE(ExpectRecordsMatchTheModel(text, 0));
+}
+
 // Deep random soups go through the walk outwards and, once stray end tags
 // have cost enough walking (bursts of them make sure of it), through the
 // index of open names; the plain model always walks.

@@ -133,7 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DataCase{"<x>&#0;</x>", "&#0;"}, DataCase{"<x>&#x20AC;</x>", "\xE2\x82\xAC"},
                       DataCase{"<x>&#x1F600;</x>", "\xF0\x9F\x98\x80"}, DataCase{"<x>&#128512;</x>", "\xF0\x9F\x98\x80"},
                       DataCase{"<x>a<![CDATA[<b>]]>c</x>", "a<b>c"}, DataCase{"<x> <!-- c --> </x>", ""},
-                      DataCase{"<x><y/>t</x>", ""}, DataCase{"<x/>", ""}, DataCase{"<x>&lt x</x>", "&lt x"},
+                      DataCase{"<x><y/>t</x>", ""}, DataCase{"<x/>", ""},
+                      // A named reference without its ';' is text, the blank after it too.
+                      DataCase{"<x>&lt x</x>", "&lt x"}, DataCase{"<x>&gt x</x>", "&gt x"},
+                      DataCase{"<x>&amp x</x>", "&amp x"}, DataCase{"<x>&apos x</x>", "&apos x"},
+                      DataCase{"<x>&quot x</x>", "&quot x"},
                       DataCase{"<x>&#12345678;</x>", "&#12345678;"}, DataCase{"<x>&#xD800;</x>", "&#xD800;"},
                       DataCase{"<x>&#x110000;</x>", "&#x110000;"}, DataCase{"<x>&#-1;</x>", "&#-1;"},
                       DataCase{"<x>&#12ab;</x>", "&#12ab;"}, DataCase{"<x>&apos;&quot;&gt;</x>", "'\">"},
