@@ -369,6 +369,7 @@ TEST_F(EventsTest, APictureNotWrittenWholeIsLoggedAsFailedAndRemoved)
         }
         const std::string picture = Base64(std::string(c.pictureBytes, 'p'));
         const int outcome = kalvor_test::ExitCodeInForkedChild([&] {
+            alarm(30);   // a save takes milliseconds
             if (const int prepared = c.prepare()) _exit(prepared);
             dlg->SaveBase64ToPic(picture, "T", "src", c.id);
             _exit(FilesBelow(pic).empty() ? Removed : FilesLeft);
@@ -377,7 +378,7 @@ TEST_F(EventsTest, APictureNotWrittenWholeIsLoggedAsFailedAndRemoved)
             skipped = true;
             continue;
         }
-        EXPECT_EQ(outcome, Removed) << "1: a cut picture was left, 2: the obstacle could not be set up";
+        EXPECT_EQ(outcome, Removed) << "1: a cut picture was left, 2: the obstacle could not be set up, -1: the save hung";
         const std::string log = ReadLog().substr(logBefore);
         const std::string end = std::string("_src_") + c.id + ".jpg (" + std::strerror(c.error) + ")\n";
         const size_t at = log.find(end);
