@@ -5,14 +5,13 @@
 #include "ZQR_KalvorDlg.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 
 #include "common/Base64Blocks.h"
 #include "platform/Log.h"
-#include "platform/Paths.h"
 #include "ParseMemory.h"
+#include "PictureFile.h"
 #include "xml/XmlDocument.h"
 
 std::atomic<int> g_picIndex{1};
@@ -139,23 +138,24 @@ void CZQR_KalvorDlg::SaveBase64ToPic(std::string base64, CString type, CString k
     const int count = Base64Decode(base64.data(), static_cast<int>(base64.size()), picture.get());
 
     // A folder that exists already is fine; other failures are logged and
-    // the file is tried anyway.
+    // the file is tried anyway. No step follows a link.
     std::string folder = GetModulePath().str() + "/pic";
-    if (const int error = CreateFolderIfMissing(folder, 0755))
-        KALVOR_LOG(kalvor::LOG_WARNING, "CreateDirectory failed %d, path: %s", error, folder.c_str());
+    const PictureFolder pic = PictureFolder::Open(GetModulePath().str()).Enter("pic", 0755);
+    if (pic.Error())
+        KALVOR_LOG(kalvor::LOG_WARNING, "CreateDirectory failed %d, path: %s", pic.Error(), folder.c_str());
+    const std::string typeName = PictureFolderName(type.str());
     folder += '/';
-    folder += PictureFolderName(type.str());
-    if (const int error = CreateFolderIfMissing(folder, 0755))
-        KALVOR_LOG(kalvor::LOG_WARNING, "CreateDirectory failed %d, path: %s", error, folder.c_str());
+    folder += typeName;
+    const PictureFolder typeFolder = pic.Enter(typeName, 0755);
+    if (typeFolder.Error())
+        KALVOR_LOG(kalvor::LOG_WARNING, "CreateDirectory failed %d, path: %s", typeFolder.Error(), folder.c_str());
 
-    const std::string path = folder + "/" + TimeText() + "_" + kind.str() + "_" + id.str() + ".jpg";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        KALVOR_LOG(kalvor::LOG_ERROR, "save pic failed! path:%s", path.c_str());
+    const std::string name = TimeText() + "_" + kind.str() + "_" + id.str() + ".jpg";
+    const std::string path = folder + "/" + name;
+    if (const char* why = WritePictureFile(typeFolder, name, picture.get(), static_cast<size_t>(count))) {
+        KALVOR_LOG(kalvor::LOG_ERROR, "save pic failed! path:%s (%s)", path.c_str(), why);
         return;
     }
-    std::fwrite(picture.get(), 1, static_cast<size_t>(count), file);
-    std::fclose(file);
     KALVOR_LOG(kalvor::LOG_TRACE, "save pic OK! path:%s", path.c_str());
 }
 

@@ -13,7 +13,9 @@ namespace kalvor {
 namespace {
 
 // Why what st describes may not serve as the log (or as the old log), or
-// nullptr when it may: a regular file of this user.
+// nullptr when it may: a regular file of this user with no other name (where
+// the system lets anyone link to any file, another user can give some other
+// file of this user a second name at the log's place).
 const char* Unfit(const struct stat& st)
 {
     if (S_ISLNK(st.st_mode)) return "a symbolic link stands there";
@@ -22,24 +24,45 @@ const char* Unfit(const struct stat& st)
     if (S_ISSOCK(st.st_mode)) return "a socket stands there";
     if (!S_ISREG(st.st_mode)) return "a device stands there";
     if (st.st_uid != geteuid()) return "a file of another user stands there";
+    if (st.st_nlink > 1) return "a file with several hard links stands there";
+    if (st.st_nlink == 0) return "the log was replaced meanwhile";
     return nullptr;
+}
+
+// The log's folder, held while the log is opened, and its name in it.
+struct LogPlace {
+    int folder = -1;
+    std::string name;
+    std::string rotated;
+};
+
+// Holds the folder of path (as the system resolves it) so that every later
+// step names the log relative to that one folder.
+int HoldFolder(const std::string& path, LogPlace* place)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    place->name = slash == std::string::npos ? path : path.substr(slash + 1);
+    place->rotated = place->name + ".1";
+    place->folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return place->folder >= 0 ? 0 : errno;
 }
 
 // Moves the open log (opened) aside; nullptr when done, else why not. Only
 // names move: no file's content is touched, whatever stands where.
-const char* MoveAside(const std::string& path, const struct stat& opened)
+const char* MoveAside(const LogPlace& place, const struct stat& opened)
 {
     struct stat now;
-    if (lstat(path.c_str(), &now) != 0) return std::strerror(errno);
+    if (fstatat(place.folder, place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return std::strerror(errno);
     if (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) return "the log was replaced meanwhile";
-    const std::string rotated = path + ".1";
     struct stat old;
-    if (lstat(rotated.c_str(), &old) == 0) {
+    if (fstatat(place.folder, place.rotated.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
         if (const char* why = Unfit(old)) return why;
     } else if (errno != ENOENT) {
         return std::strerror(errno);
     }
-    if (rename(path.c_str(), rotated.c_str()) != 0) return std::strerror(errno);
+    if (renameat(place.folder, place.name.c_str(), place.folder, place.rotated.c_str()) != 0)
+        return std::strerror(errno);
     return nullptr;
 }
 
@@ -49,20 +72,19 @@ int Refuse(const std::string& path, const char* why)
     return -1;
 }
 
-}  // namespace
-
-int OpenOwnLogFile(const std::string& path, long long rotateSize, long long* size)
+int OpenInFolder(const std::string& path, const LogPlace& place, long long rotateSize, long long* size)
 {
-    *size = 0;
     // A second pass opens the new log after the old one was moved aside.
     for (int pass = 0; pass < 2; ++pass) {
         // O_NOFOLLOW: a link in the log's place is never followed, even to a
         // file of this user; O_NONBLOCK: a FIFO there cannot hold the open.
-        const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+        const int fd = openat(place.folder, place.name.c_str(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
         if (fd < 0) {
             const int error = errno;
             struct stat there;
-            const char* why = lstat(path.c_str(), &there) == 0 ? Unfit(there) : nullptr;
+            const bool seen = fstatat(place.folder, place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+            const char* why = seen ? Unfit(there) : nullptr;
             return Refuse(path, why ? why : std::strerror(error));
         }
         struct stat st;
@@ -74,7 +96,7 @@ int OpenOwnLogFile(const std::string& path, long long rotateSize, long long* siz
             *size = st.st_size;
             return fd;
         }
-        const char* blocked = MoveAside(path, st);
+        const char* blocked = MoveAside(place, st);
         if (!blocked) {
             close(fd);
             continue;
@@ -90,6 +112,18 @@ int OpenOwnLogFile(const std::string& path, long long rotateSize, long long* siz
         return fd;
     }
     return -1;
+}
+
+}  // namespace
+
+int OpenOwnLogFile(const std::string& path, long long rotateSize, long long* size)
+{
+    *size = 0;
+    LogPlace place;
+    if (const int error = HoldFolder(path, &place)) return Refuse(path, std::strerror(error));
+    const int fd = OpenInFolder(path, place, rotateSize, size);
+    close(place.folder);
+    return fd;
 }
 
 }  // namespace kalvor

@@ -82,12 +82,3 @@ bool CreateDirectoryTree(const std::string& path, unsigned mode)
     }
     return IsDirectory(path);
 }
-
-int CreateFolderIfMissing(const std::string& path, unsigned mode)
-{
-    if (path.empty()) return ENOENT;
-    if (mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return 0;
-    const int error = errno;
-    if (error != EEXIST) return error;
-    return IsDirectory(path) ? 0 : ENOTDIR;
-}

@@ -29,9 +29,3 @@ std::wstring PathFolderOf(const std::wstring& path);
 // Creates the folder and its missing parents with the given mode (subject to
 // the umask). True when the folder exists afterwards.
 bool CreateDirectoryTree(const std::string& path, unsigned mode = 0700);
-
-// Creates one folder (its parent must exist) with the given mode (subject to
-// the umask). A folder that is there already is what was asked for: 0 then
-// too. Otherwise the system's error code; ENOTDIR when something that is not
-// a folder has the name.
-int CreateFolderIfMissing(const std::string& path, unsigned mode);

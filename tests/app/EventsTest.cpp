@@ -4,17 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "devsim/DeviceSimulator.h"
 #include "DialogFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
@@ -282,18 +290,108 @@ TEST_F(EventsTest, LineBreaksOnlyWriteAnEmptyFile)
     EXPECT_EQ(kalvor_test::ReadWholeFile(root + "/pic/" + files[0]), "");
 }
 
-TEST_F(EventsTest, UnwritableFolderWritesNothingAndGoesOn)
+// Neither a file nor a link at "pic" is written through: the folder cannot
+// be had, and the picture is not saved.
+TEST_F(EventsTest, UnusableFolderWritesNothingAndGoesOn)
 {
-    // pic exists as a file: neither the folder nor the picture can be made.
-    kalvor_test::WriteWholeFile(root + "/pic", "not a folder");
-    dlg->SaveBase64ToPic(Base64("abc"), "T", "src", "id1");
-    EXPECT_EQ(kalvor_test::ReadWholeFile(root + "/pic"), "not a folder");
-    const std::string log = ReadLog();
-    EXPECT_NE(log.find("SaveBase64ToPic: CreateDirectory failed " + std::to_string(ENOTDIR) + ", path: " + root +
-                       "/pic/T\n"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("SaveBase64ToPic: save pic failed! path:" + root + "/pic/T/"), std::string::npos);
+    const std::string elsewhere = scratch + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((elsewhere + "/T").c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& pic, const std::string& elsewhere);
+    } cases[] = {
+        {"a file",
+         [](const std::string& pic, const std::string&) { kalvor_test::WriteWholeFile(pic, "not a folder"); }},
+        {"a link to a folder",
+         [](const std::string& pic, const std::string& elsewhere) {
+             ASSERT_EQ(symlink(elsewhere.c_str(), pic.c_str()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string pic = root + "/pic";
+        c.plant(pic, elsewhere);
+        const size_t logBefore = ReadLog().size();
+        dlg->SaveBase64ToPic(Base64("abc"), "T", "src", "id1");
+        EXPECT_TRUE(FilesBelow(elsewhere).empty());
+        const std::string log = ReadLog().substr(logBefore);
+        for (const std::string& folder : {pic, pic + "/T"})
+            EXPECT_NE(log.find("SaveBase64ToPic: CreateDirectory failed " + std::to_string(ENOTDIR) + ", path: " +
+                               folder + "\n"),
+                      std::string::npos)
+                << log;
+        EXPECT_NE(log.find("SaveBase64ToPic: save pic failed! path:" + pic + "/T/"), std::string::npos);
+        ASSERT_EQ(unlink(pic.c_str()), 0);
+    }
+}
+
+// A picture that cannot be written whole is no picture: the failure is
+// logged with its reason and the cut file removed. The save runs in a child
+// process that sets up the obstacle: a file size limit, or a small file
+// system of its own (seen only in a mount namespace of its own) at "pic".
+TEST_F(EventsTest, APictureNotWrittenWholeIsLoggedAsFailedAndRemoved)
+{
+    enum { Removed, FilesLeft, NotSetUp, NoNamespace };
+    const size_t logBefore = ReadLog().size();   // the log is kept from test to test
+    // The limit leaves room for the log's lines, which the child appends too.
+    const rlim_t sizeLimit = logBefore + 64 * 1024;
+    const std::string pic = root + "/pic";
+    struct Case {
+        const char* what;
+        const char* id;
+        size_t pictureBytes;
+        int error;
+        bool needsRoot;
+        std::function<int()> prepare;   // in the child; 0 when ready
+    } cases[] = {
+        {"a file size limit", "id901", sizeLimit + 64 * 1024, EFBIG, false,
+         [&]() -> int {
+             const struct rlimit limit = {sizeLimit, sizeLimit};
+             return signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0 ? NotSetUp : 0;
+         }},
+        {"a full disk", "id902", 200000, ENOSPC, true,
+         [&]() -> int {
+             if (unshare(CLONE_NEWNS) != 0) return errno == EPERM ? NoNamespace : NotSetUp;
+             if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 (mkdir(pic.c_str(), 0755) != 0 && errno != EEXIST) ||
+                 mount("kalvor-test", pic.c_str(), "tmpfs", 0, "size=128k,mode=0755") != 0)
+                 return NotSetUp;
+             return 0;
+         }},
+    };
+    bool skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0) {
+            skipped = true;
+            continue;
+        }
+        const std::string picture = Base64(std::string(c.pictureBytes, 'p'));
+        const int outcome = kalvor_test::ExitCodeInForkedChild([&] {
+            alarm(30);   // a save takes milliseconds
+            if (const int prepared = c.prepare()) _exit(prepared);
+            dlg->SaveBase64ToPic(picture, "T", "src", c.id);
+            _exit(FilesBelow(pic).empty() ? Removed : FilesLeft);
+        });
+        if (outcome == NoNamespace) {
+            skipped = true;
+            continue;
+        }
+        EXPECT_EQ(outcome, Removed) << "1: a cut picture was left, 2: the obstacle could not be set up, -1: the save hung";
+        const std::string log = ReadLog().substr(logBefore);
+        const std::string end = std::string("_src_") + c.id + ".jpg (" + std::strerror(c.error) + ")\n";
+        const size_t at = log.find(end);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no failure logged:\n" << log;
+            continue;
+        }
+        const size_t start = log.rfind('\n', at) + 1;   // npos + 1 is 0
+        const std::string line = log.substr(start, at + end.size() - start);
+        EXPECT_NE(line.find(" ERROR "), std::string::npos) << line;
+        EXPECT_NE(line.find("SaveBase64ToPic: save pic failed! path:" + pic + "/T/"), std::string::npos) << line;
+    }
+    if (skipped) GTEST_SKIP() << "the full disk needs root and a mount namespace of its own; that case did not run";
 }
 
 // Both folders exist when the second picture is saved: that is what was

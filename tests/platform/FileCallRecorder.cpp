@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 namespace {
 
@@ -55,6 +56,22 @@ FileCallRecorder::FileCallRecorder(bool refuseUnnamedFiles) : refuseUnnamedFiles
 
 FileCallRecorder::~FileCallRecorder() { active = nullptr; }
 
+void FileCallRecorder::BeforeLookingAt(const std::string& name, std::function<void()> act)
+{
+    lookedAtName_ = name;
+    actBeforeLookingAt_ = std::move(act);
+}
+
+std::function<void()> FileCallRecorder::TakeActBeforeLookingAt(const char* path)
+{
+    const size_t length = std::strlen(path);
+    std::function<void()> act;
+    if (actBeforeLookingAt_ && length >= lookedAtName_.size() &&
+        lookedAtName_.compare(path + length - lookedAtName_.size()) == 0)
+        act.swap(actBeforeLookingAt_);
+    return act;
+}
+
 }  // namespace kalvortest
 
 extern "C" {
@@ -80,6 +97,15 @@ int renameat(int oldFolder, const char* oldName, int newFolder, const char* newN
     if (active && fstatat(oldFolder, oldName, &info, AT_SYMLINK_NOFOLLOW) == 0)
         active->Record(kalvortest::FileCall::Rename, info.st_ino);
     return next(oldFolder, oldName, newFolder, newName);
+}
+
+int fstatat(int folder, const char* path, struct stat* info, int flags) noexcept
+{
+    static const auto next = Next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    if (active) {
+        if (const auto act = active->TakeActBeforeLookingAt(path)) act();
+    }
+    return next(folder, path, info, flags);
 }
 
 int openat(int folder, const char* path, int flags, ...)

@@ -3,8 +3,10 @@
 // user in a folder they prepared) is left exactly as it was.
 #include "platform/LogFileLogger.h"
 
+#include "FileCallRecorder.h"
 #include "ScratchFolder.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,12 @@ void PlantLink(const std::string& target, const std::string& path, uid_t owner)
     ASSERT_EQ(lchown(path.c_str(), owner, GroupOf(owner)), 0);
 }
 
+// A second name for the file at target (its link count is then 2).
+void PlantHardLink(const std::string& target, const std::string& path)
+{
+    ASSERT_EQ(link(target.c_str(), path.c_str()), 0);
+}
+
 // A folder with a file in it: no rename can replace it.
 void PlantFullFolder(const std::string& path)
 {
@@ -140,8 +148,42 @@ TEST(LogFileOpening, NothingButARegularFileOfTheUserIsWritten)
         {"a FIFO", [](const ScratchFolder& dir) { ASSERT_EQ(mkfifo((dir / "kalvor.log").c_str(), 0600), 0); },
          "a FIFO stands there"},
         {"a folder", [](const ScratchFolder& dir) { PlantFullFolder(dir / "kalvor.log"); }, "a folder stands there"},
+        // Another user may give any file a second name where the system allows it.
+        {"a second name of the user's big file, with a full folder at the old log's name",
+         [](const ScratchFolder& dir) {
+             PlantBigFile(dir / "own", geteuid());
+             PlantHardLink(dir / "own", dir / "kalvor.log");
+             PlantFullFolder(dir / "kalvor.log.1");
+         },
+         "a file with several hard links stands there"},
+        {"a second name of the user's small file",
+         [](const ScratchFolder& dir) {
+             WriteFile(dir / "own", "own");
+             PlantHardLink(dir / "own", dir / "kalvor.log");
+         },
+         "a file with several hard links stands there"},
     };
     for (const PlantedLog& c : cases) ExpectUntouched(c);
+}
+
+// A FIFO nobody reads cannot hold the opening: the log goes to stderr at once.
+// The child that tries it is ended by an alarm if the opening waits.
+TEST(LogFileOpening, AFifoWithNoReaderHoldsNothingUp)
+{
+    ScratchFolder dir;
+    const std::string log = dir / "kalvor.log";
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    const auto before = Snapshot(dir.Path());
+    const int answer = kalvor_test::ExitCodeInForkedChild([&] {
+        alarm(20);   // opening takes about a millisecond
+        const auto lines = Lines(LogThreeEntries(log, kLimit));
+        _exit(lines.size() == 4 && lines[0] == "kalvor: the log " + log +
+                                                   " is not used (a FIFO stands there); lines go to stderr"
+                  ? 0
+                  : 1);
+    });
+    EXPECT_EQ(answer, 0) << "1: wrong lines on stderr, -1: the opening waited for a reader";
+    EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 
 // Root may write any file: only the owner check keeps it out of others' files.
@@ -192,6 +234,12 @@ TEST(LogFileOpening, OnlyAnOldLogOfTheUserIsReplacedWhenTheLogIsMovedAside)
              PlantLink("own", dir / "t.log.1", geteuid());
          },
          "a symbolic link stands there", false},
+        {"a second name of the user's file",
+         [](const ScratchFolder& dir) {
+             WriteFile(dir / "own", "own");
+             PlantHardLink(dir / "own", dir / "t.log.1");
+         },
+         "a file with several hard links stands there", false},
         {"a file of another user", [](const ScratchFolder& dir) { PlantBigFile(dir / "t.log.1", kOtherUser); },
          "a file of another user stands there", true},
     };
@@ -224,4 +272,44 @@ TEST(LogFileOpening, OnlyAnOldLogOfTheUserIsReplacedWhenTheLogIsMovedAside)
                             "); it starts afresh\n");
     }
     if (skipped) GTEST_SKIP() << "only root can make a file of another user; that case did not run";
+}
+
+// A log of exactly the limit is kept at start-up; one byte more is moved aside.
+TEST(LogFileOpening, OnlyALogPastTheLimitIsMovedAsideAtStart)
+{
+    struct Case {
+        long long size;
+        bool movedAside;
+    } cases[] = {{kLimit - 1, false}, {kLimit, false}, {kLimit + 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        ScratchFolder dir;
+        const std::string log = dir / "t.log", previous(static_cast<size_t>(c.size), 'Q');
+        WriteFile(log, previous);
+        {
+            kalvor::FileLogger logger(log, 1, kLimit);
+            logger.Write("f.cpp", 1, 1, "M", "entry");
+        }
+        const std::string current = ReadFile(log);
+        EXPECT_EQ(current.find(previous) == 0, !c.movedAside);
+        EXPECT_NE(current.find(" M: entry\n"), std::string::npos);
+        EXPECT_EQ(access((log + ".1").c_str(), F_OK) == 0, c.movedAside);
+    }
+}
+
+// A file put in the log's place after the log was opened and checked is not
+// moved aside in its stead: the log that was checked is the one that starts afresh.
+TEST(LogFileOpening, AFileSwappedInAfterTheOpeningIsNotMovedAside)
+{
+    ScratchFolder dir;
+    const std::string log = dir / "t.log";
+    WriteFile(log, std::string(kBigFile, 'Q'));
+    WriteFile(dir / "other", "other");
+    kalvortest::FileCallRecorder recorder;
+    recorder.BeforeLookingAt("t.log", [&] { ASSERT_EQ(rename((dir / "other").c_str(), log.c_str()), 0); });
+    const std::string said = LogThreeEntries(log, kLimit);
+    EXPECT_EQ(ReadFile(log), "other");
+    EXPECT_EQ(access((log + ".1").c_str(), F_OK), -1);
+    EXPECT_EQ(said, "kalvor: the log " + log + " cannot be moved aside to " + log +
+                        ".1 (the log was replaced meanwhile); it starts afresh\n");
 }

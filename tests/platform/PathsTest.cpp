@@ -76,21 +76,6 @@ TEST(Paths, CreateDirectoryTreeMakesParentsOwnerOnly)
     EXPECT_FALSE(CreateDirectoryTree("", 0700));
 }
 
-// A folder that is there already counts as made; a file in the way or a
-// missing parent does not.
-TEST(Paths, CreateFolderIfMissingTakesAnExistingFolderAsMade)
-{
-    ScratchFolder dir;
-    EXPECT_EQ(CreateFolderIfMissing(dir / "pic", 0755), 0);
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "pic"));
-    EXPECT_EQ(CreateFolderIfMissing(dir / "pic", 0755), 0);
-    kalvortest::WriteFile(dir / "file", "x");
-    EXPECT_EQ(CreateFolderIfMissing(dir / "file", 0755), ENOTDIR);
-    EXPECT_EQ(kalvortest::ReadFile(dir / "file"), "x");
-    EXPECT_EQ(CreateFolderIfMissing(dir / "missing/sub", 0755), ENOENT);
-    EXPECT_EQ(CreateFolderIfMissing("", 0755), ENOENT);
-}
-
 TEST(ModuleFileName, RunningExecutableAndLoadedLibrary)
 {
     const std::string self = GetModuleFilePathA();
