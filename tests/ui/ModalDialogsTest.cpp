@@ -83,7 +83,8 @@ TEST(ModalDialogsTest, FileOpenDialogGivesThePickedPathOrNothing)
     WxDialogView view;
     // A real file: the toolkit's chooser only hands out paths that exist. It
     // lies in a folder of the test's own, since the chooser lists and reads
-    // every entry of the folder it is shown.
+    // every entry of the folder it is shown (of the folders above, it reads
+    // only their .hidden lists).
     const std::string folder = kalvor_test::ScratchHomeFolder() + "/requests";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const std::string file = folder + "/request.xml";
