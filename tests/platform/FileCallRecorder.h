@@ -1,12 +1,17 @@
 // Watches the calls on which a save's durability rests, on the thread that
 // made the recorder: which file is synced and which is renamed, in order. It
-// can also refuse unnamed temporary files (O_TMPFILE), as file systems
-// without them do. The test executable defines fsync, fdatasync, renameat and
-// openat itself (FileCallRecorder.cpp), in front of the C library's.
+// can also refuse unnamed temporary files (O_TMPFILE) and reserving room
+// (fallocate), as some file systems do, let regular files grow only so far
+// (a full disk), and run a step of the test's just before a link is read.
+// The test executable defines fsync, fdatasync, renameat, openat, fallocate,
+// write, pwrite and readlink(at) itself (FileCallRecorder.cpp), in front of
+// the C library's.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace kalvortest {
@@ -30,10 +35,24 @@ public:
     void Record(FileCall::Kind kind, ino_t file) { calls_.push_back({kind, file}); }
     void Refused() { ++refusals_; }
 
+    // fallocate answers EOPNOTSUPP (counted in Refusals).
+    void RefuseReserving() { refuseReserving_ = true; }
+    bool RefusesReserving() const { return refuseReserving_; }
+    // Writes that would take a regular file beyond bytes fail with ENOSPC
+    // from there on (partly done up to it).
+    void LimitRoom(off_t bytes) { room_ = bytes; }
+    off_t Room() const { return room_; }
+    // step runs once, just before the next link is read.
+    void BeforeReadingLink(std::function<void()> step) { beforeReadingLink_ = std::move(step); }
+    std::function<void()> TakeStepBeforeReadingLink() { return std::exchange(beforeReadingLink_, nullptr); }
+
 private:
     std::vector<FileCall> calls_;
     bool refuseUnnamedFiles_;
     int refusals_ = 0;
+    bool refuseReserving_ = false;
+    off_t room_ = -1;
+    std::function<void()> beforeReadingLink_;
 };
 
 }  // namespace kalvortest
