@@ -42,6 +42,12 @@ int OpenAt(OpenAtFunction next, int folder, const char* path, int flags, mode_t 
         errno = EOPNOTSUPP;
         return -1;
     }
+    const bool opensExistingToWrite = (flags & O_ACCMODE) != O_RDONLY && !(flags & (O_CREAT | O_PATH)) &&
+                                      !OpensUnnamedFile(flags);
+    if (active && opensExistingToWrite) {
+        const std::function<void()> step = active->TakeStepBeforeOpeningToWrite();
+        if (step) step();
+    }
     return next(folder, path, flags, mode);
 }
 

@@ -2,7 +2,8 @@
 // made the recorder: which file is synced and which is renamed, in order. It
 // can also refuse unnamed temporary files (O_TMPFILE) and reserving room
 // (fallocate), as some file systems do, let regular files grow only so far
-// (a full disk), and run a step of the test's just before a link is read.
+// (a full disk), and run a step of the test's just before a link is read or
+// an existing file is opened for writing.
 // The test executable defines fsync, fdatasync, renameat, openat, fallocate,
 // write, pwrite and readlink(at) itself (FileCallRecorder.cpp), in front of
 // the C library's.
@@ -45,6 +46,9 @@ public:
     // step runs once, just before the next link is read.
     void BeforeReadingLink(std::function<void()> step) { beforeReadingLink_ = std::move(step); }
     std::function<void()> TakeStepBeforeReadingLink() { return std::exchange(beforeReadingLink_, nullptr); }
+    // step runs once, just before an existing file is next opened for writing.
+    void BeforeOpeningToWrite(std::function<void()> step) { beforeOpeningToWrite_ = std::move(step); }
+    std::function<void()> TakeStepBeforeOpeningToWrite() { return std::exchange(beforeOpeningToWrite_, nullptr); }
 
 private:
     std::vector<FileCall> calls_;
@@ -53,6 +57,7 @@ private:
     bool refuseReserving_ = false;
     off_t room_ = -1;
     std::function<void()> beforeReadingLink_;
+    std::function<void()> beforeOpeningToWrite_;
 };
 
 }  // namespace kalvortest

@@ -173,4 +173,39 @@ TEST(FileReplacement, AnInPlaceWriteWithoutReservingKeepsTheOldContentOnAFullDis
     }
 }
 
+// The in-place write opens the file it checked, or fails: a file the folder's
+// owner renames into its place between the check and the open is not
+// written, nor is the file that was checked.
+TEST(FileReplacement, AnInPlaceWriteOfAFileReplacedAfterItsCheckFails)
+{
+    ScratchFolder dir;
+    const std::string closed = dir / "closed", file = closed + "/doc.xml", other = closed + "/other.xml";
+    ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+    WriteFile(file, "old");
+    WriteFile(other, "other");
+    // Root may write any folder: the saver, who owns the folder, is then a second user id.
+    const uid_t saver = geteuid() == 0 ? kalvortest::kOtherUser : geteuid();
+    for (const std::string& path : {closed, file, other}) ASSERT_EQ(chown(path.c_str(), saver, saver), 0);
+    ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
+    const kalvortest::OthersMayPass passage(closed);
+    const int answer = kalvortest::InChildProcess(saver, [&] {
+        kalvor::FileReplacementRules rules;
+        rules.writeInPlaceWhenFolderIsClosed = true;
+        bool swapped = false;
+        FileCallRecorder recorder;
+        recorder.BeforeOpeningToWrite([&] {
+            swapped = chmod(closed.c_str(), 0755) == 0 && rename(file.c_str(), (closed + "/doc.old").c_str()) == 0 &&
+                      rename(other.c_str(), file.c_str()) == 0 && chmod(closed.c_str(), 0555) == 0;
+        });
+        const int saved = kalvor::ReplaceFileContent(file, "new", rules);
+        if (!swapped) return 101;
+        return saved == EAGAIN && kalvor::SaveRefusalReason() == "the file " + file + " was replaced meanwhile" ? 0 : 102;
+    });
+    EXPECT_EQ(answer, 0) << "101: the file was never opened for writing, 102: another answer";
+    EXPECT_EQ(ReadFile(file), "other");
+    EXPECT_EQ(ReadFile(closed + "/doc.old"), "old");
+    ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
+    EXPECT_EQ(Names(closed).size(), 2u);
+}
+
 }  // namespace
