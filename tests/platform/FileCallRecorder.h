@@ -1,19 +1,15 @@
 // Watches the calls on which a save's durability rests, on the thread that
 // made the recorder: which file is synced and which is renamed, in order. It
-// can also refuse unnamed temporary files (O_TMPFILE) and reserving room
-// (fallocate), as some file systems do, let regular files grow only so far
-// (a full disk), and run a step of the test's just before a link is read or
-// an existing file is opened for writing.
-// The test executable defines fsync, fdatasync, renameat, openat, fallocate,
-// write, pwrite and readlink(at) itself (FileCallRecorder.cpp), in front of
-// the C library's.
+// can also refuse unnamed temporary files (O_TMPFILE), as file systems
+// without them do. The test executable defines fsync, fdatasync, renameat and
+// openat itself (FileCallRecorder.cpp), in front of the C library's.
 #pragma once
 
 #include <sys/types.h>
 
+#include <vector>
 #include <functional>
 #include <utility>
-#include <vector>
 
 namespace kalvortest {
 
@@ -29,13 +25,9 @@ public:
     FileCallRecorder(const FileCallRecorder&) = delete;
     FileCallRecorder& operator=(const FileCallRecorder&) = delete;
 
-    const std::vector<FileCall>& Calls() const { return calls_; }
-    bool RefusesUnnamedFiles() const { return refuseUnnamedFiles_; }
-    // How many unnamed files were refused: none means the watch was not in effect.
-    int Refusals() const { return refusals_; }
-    void Record(FileCall::Kind kind, ino_t file) { calls_.push_back({kind, file}); }
-    void Refused() { ++refusals_; }
-
+    // File systems that cannot reserve room, a full disk, and other
+    // processes acting between a check and a use (through fallocate, write,
+    // pwrite and readlink(at), defined here too):
     // fallocate answers EOPNOTSUPP (counted in Refusals).
     void RefuseReserving() { refuseReserving_ = true; }
     bool RefusesReserving() const { return refuseReserving_; }
@@ -50,14 +42,21 @@ public:
     void BeforeOpeningToWrite(std::function<void()> step) { beforeOpeningToWrite_ = std::move(step); }
     std::function<void()> TakeStepBeforeOpeningToWrite() { return std::exchange(beforeOpeningToWrite_, nullptr); }
 
+    const std::vector<FileCall>& Calls() const { return calls_; }
+    bool RefusesUnnamedFiles() const { return refuseUnnamedFiles_; }
+    // How many unnamed files were refused: none means the watch was not in effect.
+    int Refusals() const { return refusals_; }
+    void Record(FileCall::Kind kind, ino_t file) { calls_.push_back({kind, file}); }
+    void Refused() { ++refusals_; }
+
 private:
-    std::vector<FileCall> calls_;
-    bool refuseUnnamedFiles_;
-    int refusals_ = 0;
     bool refuseReserving_ = false;
     off_t room_ = -1;
     std::function<void()> beforeReadingLink_;
     std::function<void()> beforeOpeningToWrite_;
+    std::vector<FileCall> calls_;
+    bool refuseUnnamedFiles_;
+    int refusals_ = 0;
 };
 
 }  // namespace kalvortest
