@@ -409,6 +409,7 @@ std::optional<std::string> ChangedText(const std::string& content, const char* s
 // 0, or the reason the file was not written.
 int WriteProfile(const std::string& path, const char* section, const char* key, const char* value)
 {
+    kalvor::SaveRefusalReason().clear();   // a refusal of an earlier save says nothing of this one
     if (path.empty()) return ENOENT;
     if (!ValidWrite(section, key, value)) return EINVAL;
     // Names are matched and written without the blanks around them, as they are read.
