@@ -7,6 +7,7 @@
 #include "platform/LastError.h"
 #include "platform/SaveRefusal.h"
 #include "Eventually.h"
+#include "FileCallRecorder.h"
 #include "ScratchFolder.h"
 #include "ThreadSyscall.h"
 #include "tests/support/LockHolder.h"
@@ -242,6 +243,37 @@ TEST(PrivateProfileSave, AFolderLinkOfAnotherUserInASharedFolderIsNotFollowed)
         EXPECT_EQ(ReadFile(own + "/kalvor.ini"), "[X]\nY=1\n") << std::oct << mode;
         EXPECT_EQ(Names(own), std::vector<std::string>{"kalvor.ini"}) << std::oct << mode;
     }
+}
+
+// The saver's settings link in a folder its group may write, swapped by
+// another member for one to a 0644 file just between the check of the link
+// and its reading: the save goes where the checked link leads, and the other
+// file keeps its content and mode.
+TEST(PrivateProfileSave, ASettingsLinkSwappedAfterItsCheckIsNotTheOneFollowed)
+{
+    ScratchFolder dir;
+    const std::string shared = dir / "shared", link = shared + "/kalvor.ini";
+    const std::string mine = dir / "mine.ini", outside = dir / "outside.conf";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0770), 0);
+    WriteFile(mine, "[CONFIG]\nUser=admin\n");
+    WriteFile(outside, "[X]\nY=1\n");
+    ASSERT_EQ(chmod(outside.c_str(), 0644), 0);
+    ASSERT_EQ(symlink(mine.c_str(), link.c_str()), 0);
+    bool swapped = false, saved = false;
+    {
+        kalvortest::FileCallRecorder recorder;
+        recorder.BeforeReadingLink([&] {
+            swapped = unlink(link.c_str()) == 0 && symlink(outside.c_str(), link.c_str()) == 0;
+            if (geteuid() == 0) swapped = swapped && lchown(link.c_str(), kalvortest::kOtherUser, 0) == 0;
+        });
+        saved = WritePrivateProfileStringA("CONFIG", "Password", "secret", link.c_str());
+    }
+    ASSERT_TRUE(swapped) << "the link was never read through the watched calls";
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ReadFile(outside), "[X]\nY=1\n");
+    EXPECT_EQ(kalvortest::FileMode(outside), 0644u);
+    EXPECT_EQ(Get("CONFIG", "Password", mine), "secret");
 }
 
 // Any name the system accepts saves, the longest included: the temporary
