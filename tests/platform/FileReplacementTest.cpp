@@ -1,6 +1,7 @@
 // The safe replacement of a file where only its order of calls, or a file
 // system without unnamed files, shows whether it holds.
 #include "platform/FileReplacement.h"
+#include "platform/SaveRefusal.h"
 
 #include "FileCallRecorder.h"
 #include "ScratchFolder.h"
