@@ -1,5 +1,7 @@
-// The safe replacement of a file where only its order of calls, or a file
-// system without unnamed files, shows whether it holds.
+// The safe replacement of a file where only its order of calls, or what the
+// call interposer makes happen (file systems without unnamed files or
+// without reserving, a full disk, a swap between a check and a use), shows
+// whether it holds.
 #include "platform/FileReplacement.h"
 #include "platform/SaveRefusal.h"
 
