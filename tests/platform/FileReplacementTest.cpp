@@ -6,6 +6,7 @@
 #include "platform/SaveRefusal.h"
 
 #include "FileCallRecorder.h"
+#include "LinkSwap.h"
 #include "ScratchFolder.h"
 #include "tests/support/OtherUser.h"
 
@@ -95,29 +96,23 @@ TEST(FileReplacement, AFailedWriteWithoutUnnamedFilesLeavesOnlyTheOriginal)
 TEST(FileReplacement, ALinkSwappedAfterItsCheckIsNotTheOneFollowed)
 {
     ScratchFolder dir;
-    const std::string shared = dir / "shared", link = shared + "/doc.xml";
     const std::string mine = dir / "mine.xml", outside = dir / "outside.xml";
-    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 0770), 0);
     WriteFile(mine, "mine");
     WriteFile(outside, "outside");
-    ASSERT_EQ(symlink(mine.c_str(), link.c_str()), 0);
+    const std::string link = kalvortest::LinkInAGroupFolder(dir.Path(), "doc.xml", mine);
+    ASSERT_FALSE(link.empty());
     bool swapped = false;
     int error = -1;
     {
         FileCallRecorder recorder;
-        recorder.BeforeReadingLink([&] {
-            swapped = unlink(link.c_str()) == 0 && symlink(outside.c_str(), link.c_str()) == 0;
-            // Where a second user id can be had, the planted link is theirs.
-            if (geteuid() == 0) swapped = swapped && lchown(link.c_str(), kalvortest::kOtherUser, 0) == 0;
-        });
+        kalvortest::SwapLinkBeforeItIsRead(recorder, link, outside, swapped);
         error = kalvor::ReplaceFileContent(link, "new");
     }
     ASSERT_TRUE(swapped) << "the link was never read through the watched calls";
     EXPECT_EQ(error, 0);
     EXPECT_EQ(ReadFile(outside), "outside");
     EXPECT_EQ(ReadFile(mine), "new");
-    EXPECT_EQ(Names(shared), std::vector<std::string>{"doc.xml"});
+    EXPECT_EQ(Names(dir / "shared"), std::vector<std::string>{"doc.xml"});
 }
 
 // A chain of the saver's own links is followed up to 40 links, as the

@@ -8,6 +8,7 @@
 #include "platform/SaveRefusal.h"
 #include "Eventually.h"
 #include "FileCallRecorder.h"
+#include "LinkSwap.h"
 #include "ScratchFolder.h"
 #include "ThreadSyscall.h"
 #include "tests/support/LockHolder.h"
@@ -252,21 +253,16 @@ TEST(PrivateProfileSave, AFolderLinkOfAnotherUserInASharedFolderIsNotFollowed)
 TEST(PrivateProfileSave, ASettingsLinkSwappedAfterItsCheckIsNotTheOneFollowed)
 {
     ScratchFolder dir;
-    const std::string shared = dir / "shared", link = shared + "/kalvor.ini";
     const std::string mine = dir / "mine.ini", outside = dir / "outside.conf";
-    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 0770), 0);
     WriteFile(mine, "[CONFIG]\nUser=admin\n");
     WriteFile(outside, "[X]\nY=1\n");
     ASSERT_EQ(chmod(outside.c_str(), 0644), 0);
-    ASSERT_EQ(symlink(mine.c_str(), link.c_str()), 0);
+    const std::string link = kalvortest::LinkInAGroupFolder(dir.Path(), "kalvor.ini", mine);
+    ASSERT_FALSE(link.empty());
     bool swapped = false, saved = false;
     {
         kalvortest::FileCallRecorder recorder;
-        recorder.BeforeReadingLink([&] {
-            swapped = unlink(link.c_str()) == 0 && symlink(outside.c_str(), link.c_str()) == 0;
-            if (geteuid() == 0) swapped = swapped && lchown(link.c_str(), kalvortest::kOtherUser, 0) == 0;
-        });
+        kalvortest::SwapLinkBeforeItIsRead(recorder, link, outside, swapped);
         saved = WritePrivateProfileStringA("CONFIG", "Password", "secret", link.c_str());
     }
     ASSERT_TRUE(swapped) << "the link was never read through the watched calls";
