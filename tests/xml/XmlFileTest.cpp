@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <csignal>
-#include <future>
 #include <set>
 #include <string>
 #include <sched.h>
