@@ -6,12 +6,12 @@
 #include "ZQR_KalvorDlg.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "common/CodePageConversions.h"
 #include "common/IniFile.h"
 #include "platform/LastError.h"
+#include "platform/SaveRefusal.h"
 #include "platform/UrlParse.h"
 
 namespace {
@@ -34,13 +34,14 @@ int SaveConfigValue(const wchar_t* key, const CString& value)
     return error != 0 ? error : EIO;
 }
 
-// What the user is told when the settings could not be saved: where, and why.
+// What the user is told when the settings could not be saved: where, and
+// why, naming what stood in the way where the save did (right after it).
 CString NotSavedMessage(int error)
 {
     std::string path;
     WideToNarrow(GetUserIniFile().GetPrimaryPath(), path, CP_ACP);
     const std::string reason =
-        error == EWOULDBLOCK ? "another program kept the file locked" : std::string(std::strerror(error));
+        error == EWOULDBLOCK ? "another program kept the file locked" : kalvor::SaveFailureText(error);
     return CString("The settings were not saved (" + path + "): " + reason + ".");
 }
 

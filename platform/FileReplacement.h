@@ -6,26 +6,30 @@
 // over the old file: at every moment the file holds the whole old or the
 // whole new content, and a failed save leaves it as it was.
 //
+//  - The path is walked one name at a time from a folder held open, and
+//    every check is made on the object then used (see SaveTarget.h for the
+//    rules on links).
 //  - A file its owner may not write (or the saving user may not) is refused.
 //  - Owner and group are kept, the mode is kept within a limit and never
 //    widened; a new file gets a mode of the caller's choice under the umask.
-//  - A symbolic link is followed only when it and the file it leads to (through
-//    every link of a chain) belong to the saving user; any other link, or a
-//    link to nothing, fails the save and stays as it is.
 //  - Content marked secret is written only into a file of the saving user.
-//  - Devices and FIFOs can be written where they are: nothing can be renamed
-//    over them.
+//  - Devices and FIFOs of the saving user can be written where they are:
+//    nothing can be renamed over them. The open never waits, so a FIFO
+//    without reader fails the save at once.
 //  - Temporary names are ".kalvor-<pid>-<random>.tmp"; those of processes
 //    that no longer run are removed by the next save into the same folder,
-//    and no file of any other name.
+//    and no file of any other name (see TemporaryNames.h).
+//  - Refusals leave their reason in SaveRefusalReason (SaveRefusal.h).
 //
 // Everything is inline so that every library (and the fuzz targets, which
 // compile the XML document on its own) can use it without linking more.
 #pragma once
 
-#include <dirent.h>
+#include "SaveRefusal.h"
+#include "SaveTarget.h"
+#include "TemporaryNames.h"
+
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,7 +37,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 namespace kalvor {
@@ -54,19 +57,6 @@ struct FileReplacementRules {
 
 namespace file_replacement {
 
-inline std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-inline std::string NameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Keeps the first error; closes fd in any case.
 inline int CloseKeepingError(int fd, int error)
 {
@@ -74,6 +64,20 @@ inline int CloseKeepingError(int fd, int error)
     return error;
 }
 
+inline int WriteAll(int fd, const char* data, size_t size, off_t at)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// For what cannot be written at an offset (FIFOs, character devices).
 inline int WriteAll(int fd, const std::string& content)
 {
     size_t done = 0;
@@ -85,70 +89,6 @@ inline int WriteAll(int fd, const std::string& content)
         done += static_cast<size_t>(n);
     }
     return 0;
-}
-
-const char kTempPrefix[] = ".kalvor-";
-const char kTempSuffix[] = ".tmp";
-const size_t kTempLetters = 6;
-
-inline std::string NewTempName()
-{
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static thread_local std::mt19937 random(std::random_device{}());
-    std::string name = kTempPrefix + std::to_string(::getpid()) + "-";
-    for (size_t i = 0; i < kTempLetters; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    return name + kTempSuffix;
-}
-
-inline bool EndsWith(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-inline bool IsTempLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// The process that made a temporary name of exactly the form NewTempName
-// gives, or 0 for any other name: a file the user named, even one that looks
-// much like ours, is never taken for a leftover.
-inline pid_t TempOwnerProcess(const std::string& entry)
-{
-    const size_t prefix = sizeof kTempPrefix - 1;
-    const size_t letters = entry.size() - (sizeof kTempSuffix - 1) - kTempLetters;
-    if (entry.size() < prefix + 2 + kTempLetters + (sizeof kTempSuffix - 1) ||
-        entry.compare(0, prefix, kTempPrefix) != 0 || !EndsWith(entry, kTempSuffix) || entry[letters - 1] != '-')
-        return 0;
-    for (size_t i = letters; i < letters + kTempLetters; ++i)
-        if (!IsTempLetter(entry[i])) return 0;
-    // A process id as getpid gives it: decimal, no leading zero, fits pid_t.
-    const size_t digits = letters - 1 - prefix;
-    if (digits > 10 || entry[prefix] == '0') return 0;
-    long long pid = 0;
-    for (size_t i = prefix; i < letters - 1; ++i) {
-        if (entry[i] < '0' || entry[i] > '9') return 0;
-        pid = pid * 10 + (entry[i] - '0');
-    }
-    return pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
-}
-
-// Removes the temporary files that saves killed at the wrong moment left in
-// the folder: ours (same user, regular files) of processes that have ended.
-inline void RemoveStaleTemporaries(const std::string& folder)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;   // a folder that may not be read keeps them
-    while (const dirent* entry = ::readdir(dir)) {
-        const pid_t pid = TempOwnerProcess(entry->d_name);
-        if (pid == 0 || pid == ::getpid()) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        struct stat st;
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
 }
 
 // The new file: unnamed when the system allows it (nothing to leave behind
@@ -193,39 +133,82 @@ inline int NameNewFile(int fd, int folder, std::string& tempName)
     return EEXIST;
 }
 
-// Writes a device or FIFO where it is: nothing can be renamed over it.
-inline int WriteSpecialFile(int folder, const std::string& name, const std::string& content)
+inline bool SameObject(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens for writing the file that was checked (st), or fails: the open never
+// waits (a FIFO without reader fails at once) and never follows a link.
+inline int OpenChecked(int folder, const SaveTarget& target, const struct stat& checked, int& fd)
 {
-    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
+    fd = ::openat(folder, target.Name().c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return error == ENXIO && S_ISFIFO(checked.st_mode)
+                   ? RefuseSave(error, "no program reads the FIFO " + target.Shown())
+                   : error;
+    }
+    struct stat opened;
+    int error = ::fstat(fd, &opened) == 0 ? 0 : errno;
+    if (error == 0 && !SameObject(opened, checked))
+        error = RefuseSave(EAGAIN, "the file " + target.Shown() + " was replaced meanwhile");
+    const int flags = error == 0 ? ::fcntl(fd, F_GETFL) : 0;
+    if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+    if (error != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return error;
+}
+
+// Writes a device or FIFO of the saver's where it is: nothing can be renamed over it.
+inline int WriteSpecialFile(const SaveTarget& target, const struct stat& checked, const std::string& content)
+{
+    int fd = -1;
+    if (const int error = OpenChecked(target.Folder(), target, checked, fd)) return error;
     int error = WriteAll(fd, content);
     if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
         error = errno;   // devices and FIFOs that cannot sync are not at fault
     return CloseKeepingError(fd, error);
 }
 
-// Room on disk and under the size limit for size bytes of the open file,
-// taken before any of its bytes is overwritten; the file's size and content
-// stay as they are. File systems that cannot reserve room go without.
-inline int ReserveSize(int fd, size_t size)
+// Writes content over the open file of oldSize bytes so that running out of
+// room (full disk, size limit) fails before the first old byte is
+// overwritten: the room is reserved first, or where the file system cannot
+// reserve it, the part beyond the old end is written first (and cut off
+// again on failure).
+inline int WriteWithRoomFirst(int fd, const std::string& content, off_t oldSize)
 {
     struct rlimit limit;
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && content.size() > limit.rlim_cur)
         return EFBIG;
-    if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
-    return errno == EOPNOTSUPP ? 0 : errno;
+    const off_t newSize = static_cast<off_t>(content.size());
+    size_t before = content.size();   // bytes still to write from the start
+    if (newSize > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) != 0) {
+        if (errno != EOPNOTSUPP) return errno;
+        if (newSize > oldSize) {
+            before = static_cast<size_t>(oldSize);
+            if (const int error = WriteAll(fd, content.data() + before, content.size() - before, oldSize)) {
+                (void)::ftruncate(fd, oldSize);
+                return error;
+            }
+        }
+    }
+    return WriteAll(fd, content.data(), before, 0);
 }
 
 // Overwrites a regular file where it is, for a file that may be written in a
-// folder that may not: the one save that is not all-or-nothing. With the room
-// reserved first, a full disk or the size limit fails it with the old content
-// whole; a crash during the write can still leave a mix of old and new.
-inline int OverwriteInPlace(int folder, const std::string& name, const std::string& content)
+// folder that may not: the one save that is not all-or-nothing. A full disk
+// or the size limit fails it with the old content whole; a crash during the
+// write can still leave a mix of old and new. Only a file with no other hard
+// link is written: another name could be any file of the saver's.
+inline int OverwriteInPlace(const SaveTarget& target, const struct stat& checked, const std::string& content)
 {
-    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = ReserveSize(fd, content.size());
-    if (error == 0) error = WriteAll(fd, content);
+    int fd = -1;
+    if (const int error = OpenChecked(target.Folder(), target, checked, fd)) return error;
+    struct stat st;
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (error == 0 && st.st_nlink != 1)
+        error = RefuseSave(EPERM, "the file " + target.Shown() + " has other hard links");
+    if (error == 0) error = WriteWithRoomFirst(fd, content, st.st_size);
     if (error == 0 && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) error = errno;
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     return CloseKeepingError(fd, error);
@@ -242,17 +225,18 @@ inline int TakeOverOwnerAndMode(int fd, const struct stat& old, mode_t limit)
     return ::fchmod(fd, old.st_mode & limit) == 0 ? 0 : errno;
 }
 
-inline int ReplaceRegularFile(int folder, const std::string& folderPath, const std::string& name,
-                              const std::string& content, const struct stat* old, const FileReplacementRules& rules)
+inline int ReplaceRegularFile(const SaveTarget& target, const std::string& content, const struct stat* old,
+                              const FileReplacementRules& rules)
 {
-    RemoveStaleTemporaries(folderPath);
+    const int folder = target.Folder();
+    RemoveStaleTemporaries(folder);
     std::string temp;
     // An existing file's new content is private until it has the old mode.
     const int fd = CreateNewFile(folder, old ? 0600 : rules.newFileMode, temp);
     if (fd < 0) {
         const int error = errno;
         if (old && rules.writeInPlaceWhenFolderIsClosed && (error == EACCES || error == EPERM || error == EROFS))
-            return OverwriteInPlace(folder, name, content);
+            return OverwriteInPlace(target, *old, content);
         return error;
     }
     int error = WriteAll(fd, content);
@@ -260,7 +244,7 @@ inline int ReplaceRegularFile(int folder, const std::string& folderPath, const s
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (error == 0) error = NameNewFile(fd, folder, temp);
     error = CloseKeepingError(fd, error);
-    if (error == 0 && ::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) error = errno;
+    if (error == 0 && ::renameat(folder, temp.c_str(), folder, target.Name().c_str()) != 0) error = errno;
     if (error != 0) {
         if (!temp.empty()) ::unlinkat(folder, temp.c_str(), 0);
         return error;
@@ -274,82 +258,71 @@ inline int ReplaceRegularFile(int folder, const std::string& folderPath, const s
     return 0;
 }
 
-}  // namespace file_replacement
-
-// Where a save to path writes: path itself, or the file at the end of the
-// chain of symbolic links at path. The links are read here, where the
-// kernel's rule against links planted in shared folders never takes part, so
-// a link is followed only when it belongs to the saving user, as does the
-// file the chain ends at. Returns 0, or EPERM for a link or linked file of
-// someone else, ENOENT for a link to nothing, ELOOP for too long a chain, or
-// the error of the lookup; a link that is not followed stays as it is.
-inline int ResolveSaveTarget(const std::string& path, std::string& target)
+// Whether the saving user may write the object open (O_PATH) as fd.
+inline int MayWrite(int fd, const SaveTarget& target)
 {
-    const uid_t user = ::geteuid();
-    std::string current = path;
-    for (int links = 0;; ++links) {
-        struct stat st;
-        const bool found = ::lstat(current.c_str(), &st) == 0;
-        if (!found && (errno != ENOENT || links > 0)) return errno;
-        if (!found || !S_ISLNK(st.st_mode)) {
-            if (links > 0 && st.st_uid != user) return EPERM;
-            target = current;
-            return 0;
-        }
-        if (st.st_uid != user) return EPERM;
-        if (links == 40) return ELOOP;   // as many as the kernel follows
-        std::string next(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(current.c_str(), &next[0], next.size());
-        if (length < 0) return errno;
-        if (static_cast<size_t>(length) >= next.size()) return ENAMETOOLONG;
-        next.resize(static_cast<size_t>(length));
-        if (next.empty()) return ENOENT;
-        if (next[0] != '/') {
-            const std::string folder = file_replacement::FolderOf(current);
-            next = (folder == "/" ? "" : folder) + "/" + next;
-        }
-        current = next;
-    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    // No /proc: the name, in the folder held.
+    return ::faccessat(target.Folder(), target.Name().c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-// Replaces the content of the file at path by content (creating it when
-// missing) under the rules above. Returns 0, or the errno value of the step
-// that failed; the file is then as it was.
-inline int ReplaceFileContent(const std::string& path, const std::string& content,
-                              const FileReplacementRules& rules = FileReplacementRules())
+inline const char* KindOf(const struct stat& st)
 {
-    using namespace file_replacement;
-    if (path.empty()) return ENOENT;
-    std::string target;
-    if (const int error = ResolveSaveTarget(path, target)) return error;
-    const std::string folderPath = FolderOf(target);
-    const std::string name = NameOf(target);
-    struct stat st;
-    if (name.empty()) return ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
+    return S_ISFIFO(st.st_mode) ? "FIFO" : S_ISSOCK(st.st_mode) ? "socket" : S_ISREG(st.st_mode) ? "file" : "device";
+}
 
-    // Every later step works relative to the folder as it is now.
-    const int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return errno;
-    int error = 0;
-    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = errno == ENOENT ? ReplaceRegularFile(folder, folderPath, name, content, nullptr, rules) : errno;
+// Checks the file now at the target (the one object every later step uses)
+// and saves content into it.
+inline int ReplaceAt(const SaveTarget& target, const std::string& content, const FileReplacementRules& rules)
+{
+    const int fd = ::openat(target.Folder(), target.Name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT || target.ThroughLink()) return errno;
+        return ReplaceRegularFile(target, content, nullptr, rules);
+    }
+    struct stat st;
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    const bool others = st.st_uid != ::geteuid();
+    if (error != 0) {
     } else if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
     } else if (S_ISLNK(st.st_mode)) {
-        error = ELOOP;   // a link put there since it was looked up
-    } else if (rules.secret && st.st_uid != ::geteuid()) {
-        error = EPERM;
+        error = RefuseSave(ELOOP, "a link was put at " + target.Shown() + " meanwhile");
+    } else if (others && (rules.secret || target.ThroughLink() || !S_ISREG(st.st_mode))) {
+        error = RefuseSave(EPERM, std::string("the ") + KindOf(st) + " " + target.Shown() + " belongs to another user");
     } else if (!S_ISREG(st.st_mode)) {
-        error = rules.writeSpecialFilesInPlace ? WriteSpecialFile(folder, name, content) : EINVAL;
+        error = rules.writeSpecialFilesInPlace ? WriteSpecialFile(target, st, content) : EINVAL;
     } else if (!(st.st_mode & S_IWUSR)) {
         error = EACCES;   // read-only for its owner: root may not overrule that either
-    } else if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) {
-        error = errno;
-    } else {
-        error = ReplaceRegularFile(folder, folderPath, name, content, &st, rules);
+    } else if ((error = MayWrite(fd, target)) == 0) {
+        error = ReplaceRegularFile(target, content, &st, rules);
     }
-    ::close(folder);
+    ::close(fd);
     return error;
+}
+
+}  // namespace file_replacement
+
+// Replaces the content of the file at path by content (creating it when
+// missing) under the rules above. Returns 0, or the errno value of the step
+// that failed (with SaveRefusalReason saying what stood in the way, where
+// the code alone does not); the file is then as it was.
+inline int ReplaceFileContent(const std::string& path, const std::string& content,
+                              const FileReplacementRules& rules = FileReplacementRules())
+{
+    SaveTarget target;
+    if (const int error = target.Walk(path)) return error;
+    return file_replacement::ReplaceAt(target, content, rules);
+}
+
+// The same for a target already walked (the settings save holds it while it
+// locks and reads the file).
+inline int ReplaceFileContent(const SaveTarget& target, const std::string& content,
+                              const FileReplacementRules& rules = FileReplacementRules())
+{
+    return file_replacement::ReplaceAt(target, content, rules);
 }
 
 }  // namespace kalvor

@@ -28,13 +28,9 @@ struct IniText {
     std::string eol = "\n";
 };
 
-// 0 (exists false for a missing file), or the reason the file cannot be read.
-int ReadWholeFile(const std::string& path, std::string& content, bool& exists)
+// 0, or the reason the open file cannot be read as a settings file.
+int ReadOpenFile(int fd, std::string& content)
 {
-    exists = false;
-    // O_NONBLOCK: a FIFO or device at the path must not hang the read.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? 0 : errno;
     struct stat st;
     int error = 0;
     if (fstat(fd, &st) != 0) error = errno;
@@ -50,6 +46,17 @@ int ReadWholeFile(const std::string& path, std::string& content, bool& exists)
         content.append(buffer, static_cast<size_t>(n));
         if (content.size() > static_cast<size_t>(kMaxFileSize)) error = EFBIG;
     }
+    return error;
+}
+
+// 0 (exists false for a missing file), or the reason the file cannot be read.
+int ReadWholeFile(const std::string& path, std::string& content, bool& exists)
+{
+    exists = false;
+    // O_NONBLOCK: a FIFO or device at the path must not hang the read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
+    const int error = ReadOpenFile(fd, content);
     close(fd);
     exists = error == 0;
     return error;
@@ -271,9 +278,9 @@ public:
 
     // 0, or the reason the lock could not be had (EWOULDBLOCK: another writer
     // kept it for the whole wait).
-    int Acquire(const std::string& target)
+    int Acquire(const kalvor::SaveTarget& target)
     {
-        target_ = target;
+        target_ = &target;
         const auto deadline = std::chrono::steady_clock::now() + kLockWait;
         for (;;) {
             if (const int error = Open()) return error;
@@ -283,10 +290,7 @@ public:
                 if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return Drop(errno);
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            struct stat locked, current;
-            if (fstat(fd_, &locked) == 0 && lstat(target_.c_str(), &current) == 0 && locked.st_dev == current.st_dev &&
-                locked.st_ino == current.st_ino)
-                return 0;
+            if (StillAtTarget()) return 0;
             Drop(0);   // replaced while we waited: lock the new file
             if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
         }
@@ -294,16 +298,32 @@ public:
 
     void Replaced() { replaced_ = true; }
 
+    // The locked file, open for reading.
+    int Fd() const { return fd_; }
+
 private:
+    int OpenAt(int flags, mode_t mode = 0)
+    {
+        return openat(target_->Folder(), target_->Name().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    }
+
+    bool StillAtTarget() const
+    {
+        struct stat mine, current;
+        return fstat(fd_, &mine) == 0 &&
+               fstatat(target_->Folder(), target_->Name().c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 &&
+               mine.st_dev == current.st_dev && mine.st_ino == current.st_ino;
+    }
+
     int Open()
     {
         created_ = false;
-        fd_ = open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        fd_ = OpenAt(O_RDONLY | O_NONBLOCK);
         // Missing: made here, or by another writer at the same moment.
-        for (int attempt = 0; fd_ < 0 && errno == ENOENT && attempt < 100; ++attempt) {
-            fd_ = open(target_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        for (int attempt = 0; fd_ < 0 && errno == ENOENT && !target_->ThroughLink() && attempt < 100; ++attempt) {
+            fd_ = OpenAt(O_RDONLY | O_CREAT | O_EXCL, 0600);
             if (fd_ >= 0) created_ = true;
-            else if (errno == EEXIST) fd_ = open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            else if (errno == EEXIST) fd_ = OpenAt(O_RDONLY | O_NONBLOCK);
         }
         if (fd_ < 0) return errno;
         struct stat st;
@@ -320,13 +340,12 @@ private:
 
     void RemoveIfStillOurs()
     {
-        struct stat mine, current;
-        if (fstat(fd_, &mine) == 0 && mine.st_size == 0 && lstat(target_.c_str(), &current) == 0 &&
-            mine.st_dev == current.st_dev && mine.st_ino == current.st_ino)
-            unlink(target_.c_str());
+        struct stat mine;
+        if (fstat(fd_, &mine) == 0 && mine.st_size == 0 && StillAtTarget())
+            unlinkat(target_->Folder(), target_->Name().c_str(), 0);
     }
 
-    std::string target_;
+    const kalvor::SaveTarget* target_ = nullptr;
     int fd_ = -1;
     bool created_ = false;
     bool replaced_ = false;
@@ -390,6 +409,7 @@ std::optional<std::string> ChangedText(const std::string& content, const char* s
 // 0, or the reason the file was not written.
 int WriteProfile(const std::string& path, const char* section, const char* key, const char* value)
 {
+    kalvor::SaveRefusalReason().clear();   // a refusal of an earlier save says nothing of this one
     if (path.empty()) return ENOENT;
     if (!ValidWrite(section, key, value)) return EINVAL;
     // Names are matched and written without the blanks around them, as they are read.
@@ -397,14 +417,13 @@ int WriteProfile(const std::string& path, const char* section, const char* key, 
     const std::string trimmedKey = key ? Trim(key) : std::string();
     section = trimmedSection.c_str();
     if (key) key = trimmedKey.c_str();
-    std::string target;
-    if (const int error = kalvor::ResolveSaveTarget(path, target)) return error;
+    kalvor::SaveTarget target;
+    if (const int error = target.Walk(path)) return error;
     std::lock_guard<std::mutex> lock(WriteMutex());
     SettingsFileLock fileLock;
     if (const int error = fileLock.Acquire(target)) return error;
     std::string content;
-    bool exists = false;
-    if (const int error = ReadWholeFile(target, content, exists)) return error;
+    if (const int error = ReadOpenFile(fileLock.Fd(), content)) return error;
     const std::optional<std::string> changed = ChangedText(content, section, key, value);
     if (!changed) return 0;
     const int error = kalvor::ReplaceFileContent(target, *changed, SettingsRules());

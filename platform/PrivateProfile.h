@@ -31,7 +31,9 @@ unsigned GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, co
 // when the section holds ']', or when the file cannot be written; the
 // thread's last error (GetLastError) then says why: EWOULDBLOCK when another
 // writer kept the lock, else the system's reason (EACCES for a read-only
-// file, EPERM for another user's file, ENOSPC, ...).
+// file, EPERM for another user's file, ENOSPC, ...), and where a link or file
+// of another user or a folder link stood in the way, SaveRefusalReason
+// (SaveRefusal.h) names it.
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file);
 bool WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
                                 const wchar_t* file);

@@ -115,7 +115,11 @@ bool WriteTextFile(const char* path, const std::string& text, std::string* resul
     if (path == nullptr || path[0] == '\0')
         return Fail(result, path == nullptr ? EINVAL : ENOENT);
     if (const int error = kalvor::ReplaceFileContent(path, text, DocumentRules()))
-        return Fail(result, error);
+    {
+        if (result != nullptr)
+            *result = kalvor::SaveFailureText(error);
+        return false;
+    }
     SizeText(result, text.size());
     return true;
 }

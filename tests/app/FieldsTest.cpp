@@ -8,6 +8,7 @@
 #include "tests/support/LockHolder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kalvor;
 using kalvor_test::DefaultSetting;
@@ -145,6 +146,29 @@ TEST_F(FieldsTest, AFailedSaveSaysTheSettingsWereNotSavedAndWhy)
         chmod(file.c_str(), 0600);
         EXPECT_EQ(kalvor_test::ReadWholeFile(file), before) << c.what;
     }
+}
+
+// A refusal names what stood in the way: here another user's link in place
+// of the settings file.
+TEST_F(FieldsTest, ARefusedSaveNamesWhatStoodInTheWay)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs a second user id, which only root can use";
+    const std::string file = kalvor_test::UserSettingsFile(), elsewhere = file + ".elsewhere";
+    kalvor_test::WriteWholeFile(elsewhere, "[CONFIG]\nUser=before\n");
+    unlink(file.c_str());
+    ASSERT_EQ(symlink(elsewhere.c_str(), file.c_str()), 0);
+    ASSERT_EQ(lchown(file.c_str(), 4242, 4242), 0);
+    view->ClearMessageBoxes();
+    ASSERT_TRUE(view->Click(IDC_BUTTON_CHANGEUSER));
+    ASSERT_TRUE(view->Type(IDC_EDIT_PASSWORD, "new secret"));
+    ASSERT_TRUE(view->Click(IDC_BUTTON_CHANGEUSER));
+    const auto boxes = view->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.str(), "The settings were not saved (" + file + "): Operation not permitted (the link " +
+                                       file + " belongs to another user).");
+    EXPECT_EQ(kalvor_test::ReadWholeFile(elsewhere), "[CONFIG]\nUser=before\n");
+    unlink(file.c_str());
+    unlink(elsewhere.c_str());
 }
 
 TEST_F(FieldsTest, ChangedValuesAreSavedAndReadAtTheNextStart)

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -42,7 +43,45 @@ int OpenAt(OpenAtFunction next, int folder, const char* path, int flags, mode_t 
         errno = EOPNOTSUPP;
         return -1;
     }
+    const bool opensExistingToWrite = (flags & O_ACCMODE) != O_RDONLY && !(flags & (O_CREAT | O_PATH)) &&
+                                      !OpensUnnamedFile(flags);
+    if (active && opensExistingToWrite) {
+        const std::function<void()> step = active->TakeStepBeforeOpeningToWrite();
+        if (step) step();
+    }
     return next(folder, path, flags, mode);
+}
+
+int Reserve(int (*next)(int, int, off_t, off_t), int fd, int mode, off_t offset, off_t length)
+{
+    if (active && active->RefusesReserving()) {
+        active->Refused();
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return next(fd, mode, offset, length);
+}
+
+// How much of a write of count bytes at offset the room allows (-1: none,
+// with errno ENOSPC); count when there is no limit.
+ssize_t RoomFor(int fd, size_t count, off_t offset)
+{
+    struct stat info;
+    if (!active || active->Room() < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return count;
+    const off_t room = active->Room();
+    if (offset + static_cast<off_t>(count) <= room) return count;
+    if (offset >= room) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return room - offset;
+}
+
+void StepBeforeReadingLink()
+{
+    if (!active) return;
+    const std::function<void()> step = active->TakeStepBeforeReadingLink();
+    if (step) step();
 }
 
 }  // namespace
@@ -126,6 +165,53 @@ int openat64(int folder, const char* path, int flags, ...)
     va_end(arguments);
     static const auto next = Next<OpenAtFunction>("openat64");
     return OpenAt(next, folder, path, flags, mode);
+}
+
+int fallocate(int fd, int mode, off_t offset, off_t length)
+{
+    static const auto next = Next<int (*)(int, int, off_t, off_t)>("fallocate");
+    return Reserve(next, fd, mode, offset, length);
+}
+
+int fallocate64(int fd, int mode, off_t offset, off_t length)
+{
+    static const auto next = Next<int (*)(int, int, off_t, off_t)>("fallocate64");
+    return Reserve(next, fd, mode, offset, length);
+}
+
+ssize_t write(int fd, const void* data, size_t count)
+{
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+    const ssize_t allowed = active ? RoomFor(fd, count, lseek(fd, 0, SEEK_CUR)) : static_cast<ssize_t>(count);
+    return allowed < 0 ? -1 : next(fd, data, static_cast<size_t>(allowed));
+}
+
+ssize_t pwrite(int fd, const void* data, size_t count, off_t offset)
+{
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    const ssize_t allowed = RoomFor(fd, count, offset);
+    return allowed < 0 ? -1 : next(fd, data, static_cast<size_t>(allowed), offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset)
+{
+    static const auto next = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
+    const ssize_t allowed = RoomFor(fd, count, offset);
+    return allowed < 0 ? -1 : next(fd, data, static_cast<size_t>(allowed), offset);
+}
+
+ssize_t readlink(const char* path, char* text, size_t size)
+{
+    static const auto next = Next<ssize_t (*)(const char*, char*, size_t)>("readlink");
+    StepBeforeReadingLink();
+    return next(path, text, size);
+}
+
+ssize_t readlinkat(int folder, const char* path, char* text, size_t size)
+{
+    static const auto next = Next<ssize_t (*)(int, const char*, char*, size_t)>("readlinkat");
+    StepBeforeReadingLink();
+    return next(folder, path, text, size);
 }
 
 }  // extern "C"

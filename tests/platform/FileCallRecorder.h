@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <functional>
+#include <utility>
 
 namespace kalvortest {
 
@@ -26,6 +28,23 @@ public:
     FileCallRecorder(const FileCallRecorder&) = delete;
     FileCallRecorder& operator=(const FileCallRecorder&) = delete;
 
+    // File systems that cannot reserve room, a full disk, and other
+    // processes acting between a check and a use (through fallocate, write,
+    // pwrite and readlink(at), defined here too):
+    // fallocate answers EOPNOTSUPP (counted in Refusals).
+    void RefuseReserving() { refuseReserving_ = true; }
+    bool RefusesReserving() const { return refuseReserving_; }
+    // Writes that would take a regular file beyond bytes fail with ENOSPC
+    // from there on (partly done up to it).
+    void LimitRoom(off_t bytes) { room_ = bytes; }
+    off_t Room() const { return room_; }
+    // step runs once, just before the next link is read.
+    void BeforeReadingLink(std::function<void()> step) { beforeReadingLink_ = std::move(step); }
+    std::function<void()> TakeStepBeforeReadingLink() { return std::exchange(beforeReadingLink_, nullptr); }
+    // step runs once, just before an existing file is next opened for writing.
+    void BeforeOpeningToWrite(std::function<void()> step) { beforeOpeningToWrite_ = std::move(step); }
+    std::function<void()> TakeStepBeforeOpeningToWrite() { return std::exchange(beforeOpeningToWrite_, nullptr); }
+
     const std::vector<FileCall>& Calls() const { return calls_; }
     bool RefusesUnnamedFiles() const { return refuseUnnamedFiles_; }
     // How many unnamed files were refused: none means the watch was not in effect.
@@ -40,6 +59,10 @@ public:
     std::function<void()> TakeActBeforeLookingAt(const char* path);
 
 private:
+    bool refuseReserving_ = false;
+    off_t room_ = -1;
+    std::function<void()> beforeReadingLink_;
+    std::function<void()> beforeOpeningToWrite_;
     std::vector<FileCall> calls_;
     bool refuseUnnamedFiles_;
     int refusals_ = 0;

@@ -5,7 +5,10 @@
 #include "platform/PrivateProfile.h"
 
 #include "platform/LastError.h"
+#include "platform/SaveRefusal.h"
 #include "Eventually.h"
+#include "FileCallRecorder.h"
+#include "LinkSwap.h"
 #include "ScratchFolder.h"
 #include "ThreadSyscall.h"
 #include "tests/support/LockHolder.h"
@@ -260,6 +263,58 @@ TEST(PrivateProfileSave, ALinkPlantedByAnotherUserIsNotFollowed)
     EXPECT_EQ(kalvortest::FileMode(rootsFile), 0644u);
     EXPECT_TRUE(std::filesystem::is_symlink(settings));
     EXPECT_EQ(Names(folder), std::vector<std::string>{"kalvor.ini"});
+}
+
+// Another user's link to a folder of root's, in a folder everyone may write
+// (sticky) or the group may (not sticky), is not followed by root's save:
+// it fails, says why, and nothing is written behind the link.
+TEST(PrivateProfileSave, AFolderLinkOfAnotherUserInASharedFolderIsNotFollowed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs a second user id, which only root can use";
+    for (const unsigned mode : {01777u, 0770u}) {
+        ScratchFolder dir;
+        const std::string shared = dir / "shared", own = dir / "own", link = shared + "/dl";
+        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(shared.c_str(), mode), 0);
+        ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+        WriteFile(own + "/kalvor.ini", "[X]\nY=1\n");
+        ASSERT_EQ(symlink(own.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), kalvortest::kOtherUser, kalvortest::kOtherUser), 0);
+        EXPECT_FALSE(WritePrivateProfileStringA("CONFIG", "Password", "secret", (link + "/kalvor.ini").c_str()))
+            << std::oct << mode;
+        EXPECT_EQ(GetLastError(), EPERM) << std::oct << mode;
+        EXPECT_EQ(kalvor::SaveRefusalReason(),
+                  "the folder link " + link + " belongs to another user, in a folder others may write")
+            << std::oct << mode;
+        EXPECT_EQ(ReadFile(own + "/kalvor.ini"), "[X]\nY=1\n") << std::oct << mode;
+        EXPECT_EQ(Names(own), std::vector<std::string>{"kalvor.ini"}) << std::oct << mode;
+    }
+}
+
+// The saver's settings link in a folder its group may write, swapped by
+// another member for one to a 0644 file just between the check of the link
+// and its reading: the save goes where the checked link leads, and the other
+// file keeps its content and mode.
+TEST(PrivateProfileSave, ASettingsLinkSwappedAfterItsCheckIsNotTheOneFollowed)
+{
+    ScratchFolder dir;
+    const std::string mine = dir / "mine.ini", outside = dir / "outside.conf";
+    WriteFile(mine, "[CONFIG]\nUser=admin\n");
+    WriteFile(outside, "[X]\nY=1\n");
+    ASSERT_EQ(chmod(outside.c_str(), 0644), 0);
+    const std::string link = kalvortest::LinkInAGroupFolder(dir.Path(), "kalvor.ini", mine);
+    ASSERT_FALSE(link.empty());
+    bool swapped = false, saved = false;
+    {
+        kalvortest::FileCallRecorder recorder;
+        kalvortest::SwapLinkBeforeItIsRead(recorder, link, outside, swapped);
+        saved = WritePrivateProfileStringA("CONFIG", "Password", "secret", link.c_str());
+    }
+    ASSERT_TRUE(swapped) << "the link was never read through the watched calls";
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ReadFile(outside), "[X]\nY=1\n");
+    EXPECT_EQ(kalvortest::FileMode(outside), 0644u);
+    EXPECT_EQ(Get("CONFIG", "Password", mine), "secret");
 }
 
 // Any name the system accepts saves, the longest included: the temporary

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <csignal>
-#include <future>
 #include <set>
 #include <string>
 #include <sched.h>
@@ -324,16 +323,64 @@ TEST_F(XmlFile, AFifoIsWrittenInPlace)
 {
     const std::string fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto reader = std::async(std::launch::async, [&fifo] {
-        std::ifstream in(fifo, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    });
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     CXmlDocument doc("<r>fifo</r>", -1);
     EXPECT_TRUE(doc.SaveToFile(fifo.c_str()));
-    EXPECT_EQ(reader.get(), "<r>fifo</r>");
+    char got[64];
+    const ssize_t n = ::read(reader, got, sizeof got);
+    ::close(reader);
+    EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "<r>fifo</r>");
     EXPECT_TRUE(S_ISFIFO(Mode(fifo)));
     EXPECT_EQ(Entries(folder), std::set<std::string>{"fifo"});
 }
+
+// A FIFO that nobody reads fails the save at once instead of holding it
+// (a child process, killed by its alarm should the save wait, tells).
+TEST_F(XmlFile, AFifoWithoutReaderFailsTheSaveAtOnce)
+{
+    const std::string fifo = Path("fifo.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const int answer = kalvortest::InChildProcess(::geteuid(), [&] {
+        ::close(said[0]);
+        ::alarm(60);   // only a hang detector: the save takes milliseconds
+        CXmlDocument doc("<r/>", -1);
+        const bool saved = doc.SaveToFile(fifo.c_str());
+        const std::string& text = doc.GetResultText();
+        return ::write(said[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) && !saved ? 0 : 1;
+    });
+    ::close(said[1]);
+    char text[256];
+    const ssize_t n = ::read(said[0], text, sizeof text);
+    ::close(said[0]);
+    EXPECT_EQ(answer, 0) << "-1: the save waited for a reader";
+    EXPECT_EQ(std::string(text, n > 0 ? static_cast<size_t>(n) : 0),
+              std::string(std::strerror(ENXIO)) + " (no program reads the FIFO " + fifo + ")");
+    EXPECT_TRUE(S_ISFIFO(Mode(fifo)));
+}
+
+// A FIFO or device of another user is not written, even while someone reads
+// it: the document would go to them.
+TEST_F(XmlFile, AFifoOfAnotherUserIsNotWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a FIFO of another user needs a second user id, which only root can use";
+    const std::string fifo = Path("fifo.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(fifo.c_str(), kalvortest::kOtherUser, kalvortest::kOtherUser), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    CXmlDocument doc("<secret/>", -1);
+    EXPECT_FALSE(doc.SaveToFile(fifo.c_str()));
+    EXPECT_EQ(doc.GetResultText(),
+              std::string(std::strerror(EPERM)) + " (the FIFO " + fifo + " belongs to another user)");
+    char got[64];
+    EXPECT_EQ(::read(reader, got, sizeof got), 0);   // no writer ever came
+    ::close(reader);
+}
+
 // A file its owner may not write is refused, whoever saves (root included),
 // even in a folder where it could be replaced.
 TEST_F(XmlFile, AReadOnlyFileIsRefusedAndUnchanged)
@@ -431,7 +478,16 @@ TEST_F(XmlFile, KilledSavesLeaveNothingBehind)
 // the form saves make; a file of any other name stays, however like ours.
 TEST_F(XmlFile, OnlyLeftoversOfEndedSavesAreRemoved)
 {
-    const std::string ended = "2147483646";  // beyond any process id the system hands out
+    // A process that has ended (reaped here, so its id is not taken again soon).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = std::to_string(child);
+    std::ifstream pidMaxFile("/proc/sys/kernel/pid_max");
+    long long pidMax = 0;
+    ASSERT_TRUE(pidMaxFile >> pidMax) << "the system's largest process id is needed";
     struct Case
     {
         std::string name;
@@ -441,12 +497,19 @@ TEST_F(XmlFile, OnlyLeftoversOfEndedSavesAreRemoved)
         {".kalvor-" + ended + "-Ab12Cd.tmp", true},
         {".kalvor-" + ended + "-zz0099.tmp", true},
         {".kalvor-" + std::to_string(::getppid()) + "-Ab12Cd.tmp", false},  // its process runs
+        {".kalvor-" + std::to_string(pidMax) + "-Ab12Cd.tmp", false},  // no process has that id
+        {".kalvor-99999999-Ab12Cd.tmp", false},
         {".report.xml.99999.tmp", false},
         {".report.xml." + ended + ".3.0.65a1b2c3.tmp", false},
         {"report.xml.kalvor-save-abcdef", false},
         {".kalvor-notes.tmp", false},
         {".kalvor--Ab12Cd.tmp", false},
         {".kalvor-0" + ended + "-Ab12Cd.tmp", false},
+        {".kalvor-" + ended + "xAb12Cd.tmp", false},
+        {".kalvor-" + ended + "0Ab12Cd.tmp", false},
+        {".kalvor-2147483646xAb12Cd.tmp", false},
+        {".kalvor-21474836460Ab12Cd.tmp", false},
+        {".kalvor-04999999-Ab12Cd.tmp", false},
         {".kalvor-2147483648-Ab12Cd.tmp", false},
         {".kalvor-" + ended + "-Ab12C.tmp", false},
         {".kalvor-" + ended + "-Ab12Cde.tmp", false},
@@ -461,9 +524,23 @@ TEST_F(XmlFile, OnlyLeftoversOfEndedSavesAreRemoved)
         if (!c.removed)
             kept.insert(c.name);
     }
+    // Of exactly the form, but no regular file of the saver's.
+    const std::string fifo = ".kalvor-" + ended + "-Fifo00.tmp", link = ".kalvor-" + ended + "-Link00.tmp";
+    ASSERT_EQ(::mkfifo(Path(fifo).c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("report.xml.bak", Path(link).c_str()), 0);
+    kept.insert({fifo, link});
+    if (::geteuid() == 0)
+    {
+        const std::string theirs = ".kalvor-" + ended + "-Other0.tmp";
+        Write(theirs, "theirs");
+        ASSERT_EQ(::chown(Path(theirs).c_str(), kalvortest::kOtherUser, kalvortest::kOtherUser), 0);
+        kept.insert(theirs);
+    }
     CXmlDocument doc("<r/>", -1);
     ASSERT_TRUE(doc.SaveToFile(Path("report.xml").c_str()));
     EXPECT_EQ(Entries(folder), kept);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a leftover of another user needs a second user id, which only root can use";
 }
 
 // A link is followed only to a file of the saving user; a link to nothing or
@@ -485,7 +562,8 @@ TEST_F(XmlFile, LinksAreFollowedOnlyToTheSaversOwnFiles)
     ASSERT_EQ(::chown(Path("theirs.xml").c_str(), 4242, 4242), 0);
     ASSERT_EQ(::symlink("theirs.xml", Path("link.xml").c_str()), 0);
     EXPECT_FALSE(doc.SaveToFile(Path("link.xml").c_str()));
-    EXPECT_EQ(doc.GetResultText(), std::strerror(EPERM));
+    EXPECT_EQ(doc.GetResultText(), std::string(std::strerror(EPERM)) + " (the file " + Path("theirs.xml") +
+                                       ", where a link leads, belongs to another user)");
     EXPECT_EQ(Read("theirs.xml"), "<theirs/>");
     ASSERT_EQ(::lstat(Path("link.xml").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -511,7 +589,9 @@ TEST_F(XmlFile, ALinkOfAnotherUserIsNotFollowed)
     {
         CXmlDocument doc("<planted/>", -1);
         EXPECT_FALSE(doc.SaveToFile(path.c_str())) << path;
-        EXPECT_EQ(doc.GetResultText(), std::strerror(EPERM)) << path;
+        EXPECT_EQ(doc.GetResultText(),
+                  std::string(std::strerror(EPERM)) + " (the link " + planted + " belongs to another user)")
+            << path;
     }
     EXPECT_EQ(Read("mine.xml"), "<mine/>");
     struct stat info;
@@ -520,6 +600,68 @@ TEST_F(XmlFile, ALinkOfAnotherUserIsNotFollowed)
     EXPECT_EQ(info.st_uid, kalvortest::kOtherUser);
     EXPECT_EQ(Entries(shared), std::set<std::string>{"doc.xml"});
     EXPECT_EQ(Entries(folder), (std::set<std::string>{"chain.xml", "mine.xml", "shared"}));
+}
+
+// A link in the folder part of the path, in a folder that others than its
+// owner may write (sticky or not), is followed only when it is the saver's
+// or the folder owner's; refused, it changes nothing and the save says why.
+TEST_F(XmlFile, FolderLinksInSharedFoldersAreFollowedOnlyFromTheirOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of another user need a second user id, which only root can use";
+    const uid_t other = kalvortest::kOtherUser;
+    struct Case
+    {
+        const char* what;
+        mode_t mode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"sticky folder, another user's link", 01777, 0, other, false},
+        {"group-writable folder, another user's link", 0770, 0, other, false},
+        {"sticky folder, the saver's link", 01777, other, 0, true},
+        {"group-writable folder, its owner's link", 0770, other, other, true},
+        {"folder only its owner may write, its owner's link", 0755, other, other, true},
+    };
+    const std::string own = Path("own");
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string shared = Path("shared" + std::to_string(n++)), link = shared + "/dl";
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::symlink(own.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        Write("own/doc.xml", "<old/>");
+        CXmlDocument doc("<new/>", -1);
+        EXPECT_EQ(doc.SaveToFile((link + "/doc.xml").c_str()), c.followed) << c.what;
+        EXPECT_EQ(Read("own/doc.xml"), c.followed ? "<new/>" : "<old/>") << c.what;
+        if (!c.followed)
+        {
+            EXPECT_EQ(doc.GetResultText(), std::string(std::strerror(EPERM)) + " (the folder link " + link +
+                                               " belongs to another user, in a folder others may write)")
+                << c.what;
+        }
+        EXPECT_EQ(Entries(shared), std::set<std::string>{"dl"}) << c.what;
+        EXPECT_EQ(Entries(own), std::set<std::string>{"doc.xml"}) << c.what;
+    }
+}
+
+// The in-place write touches only a file with no other name: through a hard
+// link, another file of the saver's would change.
+TEST_F(XmlFile, AFileInAClosedFolderWithAnotherHardLinkIsNotWritten)
+{
+    const std::string file = FileInAClosedFolder("<old/>");
+    ASSERT_EQ(::link(file.c_str(), Path("other-name.xml").c_str()), 0);
+    const SaveOutcome outcome = SaveFromOutsideTheFolder(file, "<new/>", RLIM_INFINITY);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_EQ(outcome.result, std::string(std::strerror(EPERM)) + " (the file " + file + " has other hard links)");
+    EXPECT_EQ(Read("other-name.xml"), "<old/>");
+    EXPECT_EQ(Entries(Path("closed")), std::set<std::string>{"doc.xml"});
 }
 
 // A file that may be written in a folder that may not is written where it
@@ -541,6 +683,7 @@ TEST_F(XmlFile, AFileInAClosedFolderIsOverwrittenWholeOrNotAtAll)
         {longer, RLIM_INFINITY, true},
         {"<r/>", 40960, true},
         {longer, 40960, false},
+        {"<r>" + std::string(40953, 'n') + "</r>", 40960, true},  // exactly the limit
     };
     for (const Case& c : cases)
     {
