@@ -11,7 +11,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include <functional>
 #include <utility>
 
 namespace kalvortest {
