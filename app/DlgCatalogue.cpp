@@ -30,25 +30,7 @@ const BuiltInModule kBuiltInModules[] = {
     {"Schedule", 9}, {"Smart commands", 8}, {"Maintain", 10},
 };
 
-CString& ModulePathOverride() {
-    static CString overridePath;
-    return overridePath;
-}
-
 }  // namespace
-
-CString GetModulePath() {
-    if (!ModulePathOverride().IsEmpty())
-        return ModulePathOverride();
-    std::string path = GetModuleFilePathA();
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return CString();
-    path.resize(slash);
-    return CString(std::move(path));
-}
-
-void SetModulePathForTesting(const CString& folder) { ModulePathOverride() = folder; }
 
 void CZQR_KalvorDlg::AddInterface(int moduleId, CString interfaceName, CString correspondingInterface,
                                   CString xmlBody, int appendChannel, int appendMotion) {

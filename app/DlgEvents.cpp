@@ -11,6 +11,7 @@
 
 #include "common/Base64Blocks.h"
 #include "platform/Log.h"
+#include "platform/ModuleFileName.h"
 #include "platform/Paths.h"
 #include "ParseMemory.h"
 #include "xml/XmlDocument.h"

@@ -160,10 +160,6 @@ private:
 unsigned RecvThreadStart(void* parameter);
 // libcurl's write callback: appends the answer's bytes.
 size_t CurlWriteCallback(const char* data, size_t size, size_t count, std::string* answer);
-// The folder of the running executable, without a trailing '/'.
-CString GetModulePath();
-// Tests point GetModulePath at a folder of their own; an empty text restores the real one.
-void SetModulePathForTesting(const CString& folder);
 // Base64 of pictures and of answers that are not text.
 int Base64Decode(const char* text, int length, char* out);
 void Base64EncodeToString(const unsigned char* data, int length, std::string& out);

@@ -15,6 +15,7 @@
 
 #include "devsim/DeviceSimulator.h"
 #include "DialogFixture.h"
+#include "platform/ModuleFileName.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {
