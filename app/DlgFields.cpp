@@ -125,7 +125,7 @@ void CZQR_KalvorDlg::OnBnClickedRadioShort()
 
 void CZQR_KalvorDlg::OnBnClickedButtonSend()
 {
-    if (connectionMode) ShortConnectSend();
+    if (connectionMode != kLongConnection) ShortConnectSend();
     else OnBnClickedButtonSend3();
 }
 

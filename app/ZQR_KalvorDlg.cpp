@@ -103,14 +103,14 @@ void CZQR_KalvorDlg::DoDataExchange(bool saveAndValidate)
     // them by id. What moves is the radio group's index and the module
     // combo's text.
     if (saveAndValidate) {
-        if (view.GetCheck(IDC_RADIO_LONG)) connectionMode = 0;
-        else if (view.GetCheck(IDC_RADIO_SHORT)) connectionMode = 1;
-        else connectionMode = -1;
+        if (view.GetCheck(IDC_RADIO_LONG)) connectionMode = kLongConnection;
+        else if (view.GetCheck(IDC_RADIO_SHORT)) connectionMode = kShortConnection;
+        else connectionMode = kNoConnectionMode;
         moduleName = view.GetText(IDC_COMBO_MODULES);
         return;
     }
-    view.SetCheck(IDC_RADIO_LONG, connectionMode == 0);
-    view.SetCheck(IDC_RADIO_SHORT, connectionMode == 1);
+    view.SetCheck(IDC_RADIO_LONG, connectionMode == kLongConnection);
+    view.SetCheck(IDC_RADIO_SHORT, connectionMode == kShortConnection);
     // Select the first item whose text begins with moduleName, ignoring case;
     // when none does, the selection stays as it is.
     int count = view.ComboGetCount(IDC_COMBO_MODULES);
