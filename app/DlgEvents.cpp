@@ -13,7 +13,6 @@
 #include "platform/Log.h"
 #include "platform/ModuleFileName.h"
 #include "platform/Paths.h"
-#include "ParseMemory.h"
 #include "xml/XmlDocument.h"
 
 std::atomic<int> g_picIndex{1};
@@ -83,7 +82,7 @@ private:
 void CZQR_KalvorDlg::HandleEventXml(const char* xml, int length)
 {
     CXmlDocument doc(xml, length);
-    if (ParseRanOutOfMemory(doc)) {
+    if (doc.ParseRanOutOfMemory()) {
         KALVOR_LOG(kalvor::LOG_ERROR, "not enough memory to parse an event of %d bytes", length);
         return;
     }

@@ -16,7 +16,6 @@
 #include "DisplayText.h"
 #include "platform/Log.h"
 #include "common/Md5.h"
-#include "ParseMemory.h"
 #include "SetRequestBuilder.h"
 #include "xml/XmlDocument.h"
 
@@ -225,7 +224,7 @@ void CZQR_KalvorDlg::ShortConnectSend()
             Base64EncodeToString(reinterpret_cast<const unsigned char*>(answer.data()),
                                  static_cast<int>(answer.size()), shown.str());
         CXmlDocument source(shown.GetString(), shown.GetLength());
-        if (ParseRanOutOfMemory(source))
+        if (source.ParseRanOutOfMemory())
             KALVOR_LOG(kalvor::LOG_ERROR, "not enough memory to parse the answer of %s", currentInterface.GetString());
         CXmlDocument target(kSetBodyDeclaration, -1);
         CopyXmlTree(&source, &target);
