@@ -1,6 +1,7 @@
 // The built-in catalogue entries and their request bodies: the interfaces the
 // program knows without any request file, in the order the modules list them.
 #include "ApiInterface.h"
+#include "BuiltInModules.h"
 #include "DefaultPassword.h"
 #include "ZQR_KalvorDlg.h"
 
@@ -163,107 +164,107 @@ void CZQR_KalvorDlg::AddBuiltInInterfaces() {
         "</config>");
 
     // System
-    AddInterface(0, "GetSupportedAPIs", "", "", 0, 0);
-    AddInterface(0, "GetDeviceInfo", "", "", 0, 0);
-    AddInterface(0, "GetDiskInfo", "", "", 0, 0);
-    AddInterface(0, "GetChannelInfo", "", "", 0, 0);
-    AddInterface(0, "GetAlarmInInfo", "", "", 0, 0);
-    AddInterface(0, "GetAlarmOutInfo", "", "", 0, 0);
-    AddInterface(0, "GetDateAndTime", "SetDateAndTime", "", 1, 0);
-    AddInterface(0, "SetDateAndTime", "", setDateAndTimeBody, 1, 0);
-    AddInterface(0, "UpdateState", "", updateStateBody, 1, 0);
-    AddInterface(0, "UpdateSliceFirmware", "", "", 0, 0);
+    AddInterface(kSystemModule, "GetSupportedAPIs", "", "", 0, 0);
+    AddInterface(kSystemModule, "GetDeviceInfo", "", "", 0, 0);
+    AddInterface(kSystemModule, "GetDiskInfo", "", "", 0, 0);
+    AddInterface(kSystemModule, "GetChannelInfo", "", "", 0, 0);
+    AddInterface(kSystemModule, "GetAlarmInInfo", "", "", 0, 0);
+    AddInterface(kSystemModule, "GetAlarmOutInfo", "", "", 0, 0);
+    AddInterface(kSystemModule, "GetDateAndTime", "SetDateAndTime", "", 1, 0);
+    AddInterface(kSystemModule, "SetDateAndTime", "", setDateAndTimeBody, 1, 0);
+    AddInterface(kSystemModule, "UpdateState", "", updateStateBody, 1, 0);
+    AddInterface(kSystemModule, "UpdateSliceFirmware", "", "", 0, 0);
     // Image
-    AddInterface(1, "GetStreamCaps", "", "", 1, 0);
-    AddInterface(1, "GetImageConfig", "SetImageConfig", "", 1, 0);
-    AddInterface(1, "GetImageConfigFileInfo", "SetImageConfigFileInfo", "", 1, 0);
-    AddInterface(1, "GetSnapshot", "", "", 1, 0);
-    AddInterface(1, "GetSnapshotByTime", "", getSnapshotByTimeBody, 1, 0);
-    AddInterface(1, "GetVideoStreamConfig", "SetVideoStreamConfig", "", 1, 0);
-    AddInterface(1, "GetAudioStreamConfig", "SetAudioStreamConfig", "", 1, 0);
-    AddInterface(1, "RequestKeyFrame", "", "", 0, 0);
-    AddInterface(1, "GetImageOsdConfig", "SetImageOsdConfig", "", 1, 0);
-    AddInterface(1, "GetPrivacyMaskConfig", "SetPrivacyMaskConfig", "", 1, 0);
-    AddInterface(1, "AddPrivacyMaskConfig", "", addPrivacyMaskConfigBody, 1, 0);
-    AddInterface(1, "ModifyPrivacyMaskConfig", "", modifyPrivacyMaskConfigBody, 1, 0);
-    AddInterface(1, "DeletePrivacyMaskConfig", "", deletePrivacyMaskConfigBody, 1, 0);
-    AddInterface(1, "GotoPrivacyMaskLocation", "", deletePrivacyMaskConfigBody, 1, 0);
+    AddInterface(kImageModule, "GetStreamCaps", "", "", 1, 0);
+    AddInterface(kImageModule, "GetImageConfig", "SetImageConfig", "", 1, 0);
+    AddInterface(kImageModule, "GetImageConfigFileInfo", "SetImageConfigFileInfo", "", 1, 0);
+    AddInterface(kImageModule, "GetSnapshot", "", "", 1, 0);
+    AddInterface(kImageModule, "GetSnapshotByTime", "", getSnapshotByTimeBody, 1, 0);
+    AddInterface(kImageModule, "GetVideoStreamConfig", "SetVideoStreamConfig", "", 1, 0);
+    AddInterface(kImageModule, "GetAudioStreamConfig", "SetAudioStreamConfig", "", 1, 0);
+    AddInterface(kImageModule, "RequestKeyFrame", "", "", 0, 0);
+    AddInterface(kImageModule, "GetImageOsdConfig", "SetImageOsdConfig", "", 1, 0);
+    AddInterface(kImageModule, "GetPrivacyMaskConfig", "SetPrivacyMaskConfig", "", 1, 0);
+    AddInterface(kImageModule, "AddPrivacyMaskConfig", "", addPrivacyMaskConfigBody, 1, 0);
+    AddInterface(kImageModule, "ModifyPrivacyMaskConfig", "", modifyPrivacyMaskConfigBody, 1, 0);
+    AddInterface(kImageModule, "DeletePrivacyMaskConfig", "", deletePrivacyMaskConfigBody, 1, 0);
+    AddInterface(kImageModule, "GotoPrivacyMaskLocation", "", deletePrivacyMaskConfigBody, 1, 0);
     // PTZ
-    AddInterface(2, "PtzGetCaps", "", "", 1, 0);
-    AddInterface(2, "GetPtzConfig", "SetPtzConfig", "", 1, 0);
-    AddInterface(2, "PtzControl", "", ptzControlBody, 1, 0);
-    AddInterface(2, "PtzGotoPreset", "", ptzGotoPresetBody, 1, 0);
-    AddInterface(2, "PtzRunCruise", "", ptzRunCruiseBody, 1, 0);
-    AddInterface(2, "PtzStopCruise", "", "", 1, 0);
-    AddInterface(2, "PtzGetPresets", "", "", 1, 0);
-    AddInterface(2, "PtzAddPreset", "", ptzAddPresetBody, 1, 0);
-    AddInterface(2, "PtzModifyPresetName", "", ptzModifyPresetNameBody, 1, 0);
-    AddInterface(2, "PtzDeletePreset", "", ptzDeletePresetBody, 1, 0);
-    AddInterface(2, "PtzModifyPresetPosition", "", ptzModifyPresetPositionBody, 1, 0);
-    AddInterface(2, "PtzGetCruises", "", "", 1, 0);
-    AddInterface(2, "PtzGetCruise", "", ptzGetCruiseBody, 1, 0);
-    AddInterface(2, "PtzAddCruise", "", ptzAddCruiseBody, 1, 0);
-    AddInterface(2, "PtzModifyCruise", "", ptzModifyCruiseBody, 1, 0);
-    AddInterface(2, "PtzDeleteCruise", "", ptzRunCruiseBody, 1, 0);
+    AddInterface(kPtzModule, "PtzGetCaps", "", "", 1, 0);
+    AddInterface(kPtzModule, "GetPtzConfig", "SetPtzConfig", "", 1, 0);
+    AddInterface(kPtzModule, "PtzControl", "", ptzControlBody, 1, 0);
+    AddInterface(kPtzModule, "PtzGotoPreset", "", ptzGotoPresetBody, 1, 0);
+    AddInterface(kPtzModule, "PtzRunCruise", "", ptzRunCruiseBody, 1, 0);
+    AddInterface(kPtzModule, "PtzStopCruise", "", "", 1, 0);
+    AddInterface(kPtzModule, "PtzGetPresets", "", "", 1, 0);
+    AddInterface(kPtzModule, "PtzAddPreset", "", ptzAddPresetBody, 1, 0);
+    AddInterface(kPtzModule, "PtzModifyPresetName", "", ptzModifyPresetNameBody, 1, 0);
+    AddInterface(kPtzModule, "PtzDeletePreset", "", ptzDeletePresetBody, 1, 0);
+    AddInterface(kPtzModule, "PtzModifyPresetPosition", "", ptzModifyPresetPositionBody, 1, 0);
+    AddInterface(kPtzModule, "PtzGetCruises", "", "", 1, 0);
+    AddInterface(kPtzModule, "PtzGetCruise", "", ptzGetCruiseBody, 1, 0);
+    AddInterface(kPtzModule, "PtzAddCruise", "", ptzAddCruiseBody, 1, 0);
+    AddInterface(kPtzModule, "PtzModifyCruise", "", ptzModifyCruiseBody, 1, 0);
+    AddInterface(kPtzModule, "PtzDeleteCruise", "", ptzRunCruiseBody, 1, 0);
     // Alarm
-    AddInterface(3, "GetMotionConfig", "SetMotionConfig", "", 1, 0);
-    AddInterface(3, "GetAlarmInConfig", "SetAlarmInConfig", "", 1, 0);
-    AddInterface(3, "GetAlarmOutConfig", "SetAlarmOutConfig", "", 1, 0);
-    AddInterface(3, "ManualAlarmOut", "", manualAlarmOutBody, 1, 0);
-    AddInterface(3, "AlarmOutputControl", "", alarmOutputControlBody, 1, 0);
-    AddInterface(3, "GetAlarmStatus", "SendAlarmStatus", "", 0, 0);
-    AddInterface(3, "GetAlarmServerConfig", "SetAlarmServerConfig", "", 0, 0);
-    AddInterface(3, "GetAlarmTriggerConfig", "SetAlarmTriggerConfig", "", 1, 1);
-    AddInterface(3, "GetAudioAlarmOutConfig", "SetAudioAlarmOutConfig", "", 0, 0);
-    AddInterface(3, "AddCustomizeAudioAlarm", "", addCustomizeAudioAlarmBody, 0, 0);
-    AddInterface(3, "DeleteCustomizeAudioAlarm", "", deleteCustomizeAudioAlarmBody, 0, 0);
-    AddInterface(3, "AuditionAudioAlarm", "", auditionAudioAlarmBody, 0, 0);
-    AddInterface(3, "GetLightAlarmOutConfig", "SetLightAlarmOutConfig", "", 0, 0);
-    AddInterface(3, "GetPirConfig", "SetPirConfig", "", 0, 0);
-    AddInterface(3, "GetPersonDetectConfig", "SetPersonDetectConfig", "", 0, 0);
-    AddInterface(3, "RequestDisarming", "", "", 0, 0);
-    AddInterface(3, "CancelDisarming", "", "", 0, 0);
-    AddInterface(3, "GetDisarmingStatus", "", "", 0, 0);
-    AddInterface(3, "GetDisarmingConfig", "SetDisarmingConfig", "", 0, 0);
+    AddInterface(kAlarmModule, "GetMotionConfig", "SetMotionConfig", "", 1, 0);
+    AddInterface(kAlarmModule, "GetAlarmInConfig", "SetAlarmInConfig", "", 1, 0);
+    AddInterface(kAlarmModule, "GetAlarmOutConfig", "SetAlarmOutConfig", "", 1, 0);
+    AddInterface(kAlarmModule, "ManualAlarmOut", "", manualAlarmOutBody, 1, 0);
+    AddInterface(kAlarmModule, "AlarmOutputControl", "", alarmOutputControlBody, 1, 0);
+    AddInterface(kAlarmModule, "GetAlarmStatus", "SendAlarmStatus", "", 0, 0);
+    AddInterface(kAlarmModule, "GetAlarmServerConfig", "SetAlarmServerConfig", "", 0, 0);
+    AddInterface(kAlarmModule, "GetAlarmTriggerConfig", "SetAlarmTriggerConfig", "", 1, 1);
+    AddInterface(kAlarmModule, "GetAudioAlarmOutConfig", "SetAudioAlarmOutConfig", "", 0, 0);
+    AddInterface(kAlarmModule, "AddCustomizeAudioAlarm", "", addCustomizeAudioAlarmBody, 0, 0);
+    AddInterface(kAlarmModule, "DeleteCustomizeAudioAlarm", "", deleteCustomizeAudioAlarmBody, 0, 0);
+    AddInterface(kAlarmModule, "AuditionAudioAlarm", "", auditionAudioAlarmBody, 0, 0);
+    AddInterface(kAlarmModule, "GetLightAlarmOutConfig", "SetLightAlarmOutConfig", "", 0, 0);
+    AddInterface(kAlarmModule, "GetPirConfig", "SetPirConfig", "", 0, 0);
+    AddInterface(kAlarmModule, "GetPersonDetectConfig", "SetPersonDetectConfig", "", 0, 0);
+    AddInterface(kAlarmModule, "RequestDisarming", "", "", 0, 0);
+    AddInterface(kAlarmModule, "CancelDisarming", "", "", 0, 0);
+    AddInterface(kAlarmModule, "GetDisarmingStatus", "", "", 0, 0);
+    AddInterface(kAlarmModule, "GetDisarmingConfig", "SetDisarmingConfig", "", 0, 0);
     // Playback
-    AddInterface(4, "GetRecordType", "", "", 1, 0);
-    AddInterface(4, "SearchRecordDate", "", "", 1, 0);
-    AddInterface(4, "SearchByTime", "", searchByTimeBody, 0, 0);
-    AddInterface(4, "GetRecordStatusInfo", "", "", 1, 0);
+    AddInterface(kPlaybackModule, "GetRecordType", "", "", 1, 0);
+    AddInterface(kPlaybackModule, "SearchRecordDate", "", "", 1, 0);
+    AddInterface(kPlaybackModule, "SearchByTime", "", searchByTimeBody, 0, 0);
+    AddInterface(kPlaybackModule, "GetRecordStatusInfo", "", "", 1, 0);
     // Network
-    AddInterface(5, "GetNetBasicConfig", "SetNetBasicConfig", "", 0, 0);
-    AddInterface(5, "GetNetPppoeConfig", "SetNetPppoeConfig", "", 0, 0);
-    AddInterface(5, "GetPortConfig", "SetPortConfig", "", 0, 0);
-    AddInterface(5, "GetDdnsConfig", "SetDdnsConfig", "", 0, 0);
+    AddInterface(kNetworkModule, "GetNetBasicConfig", "SetNetBasicConfig", "", 0, 0);
+    AddInterface(kNetworkModule, "GetNetPppoeConfig", "SetNetPppoeConfig", "", 0, 0);
+    AddInterface(kNetworkModule, "GetPortConfig", "SetPortConfig", "", 0, 0);
+    AddInterface(kNetworkModule, "GetDdnsConfig", "SetDdnsConfig", "", 0, 0);
     // Security
-    AddInterface(6, "ModifyPassword", "", modifyPasswordBody, 0, 0);
-    AddInterface(6, "AddIntegrateUser", "", addIntegrateUserBody, 0, 0);
-    AddInterface(6, "Reboot", "", "", 0, 0);
+    AddInterface(kSecurityModule, "ModifyPassword", "", modifyPasswordBody, 0, 0);
+    AddInterface(kSecurityModule, "AddIntegrateUser", "", addIntegrateUserBody, 0, 0);
+    AddInterface(kSecurityModule, "Reboot", "", "", 0, 0);
     // Talkback
-    AddInterface(7, "profile_talk", "", "", 1, 0);
-    AddInterface(7, "channel_talk", "", "", 1, 0);
+    AddInterface(kTalkbackModule, "profile_talk", "", "", 1, 0);
+    AddInterface(kTalkbackModule, "channel_talk", "", "", 1, 0);
     // Smart commands
-    AddInterface(8, "GetSmartVfdConfig", "SetSmartVfdConfig", "", 1, 0);
-    AddInterface(8, "GetSmartPerimeterConfig", "SetSmartPerimeterConfig", "", 1, 0);
-    AddInterface(8, "GetSmartTripwireConfig", "SetSmartTripwireConfig", "", 1, 0);
-    AddInterface(8, "GetSmartOscConfig", "SetSmartOscConfig", "", 1, 0);
-    AddInterface(8, "GetSmartAvdConfig", "SetSmartAvdConfig", "", 1, 0);
-    AddInterface(8, "GetSmartAsdConfig", "SetSmartAsdConfig", "", 1, 0);
-    AddInterface(8, "GetSmartAoiEntryConfig", "SetSmartAoiEntryConfig", "", 1, 0);
-    AddInterface(8, "GetSmartAoiLeaveConfig", "SetSmartAoiLeaveConfig", "", 1, 0);
-    AddInterface(8, "GetSmartPassLineCountConfig", "SetSmartPassLineCountConfig", "", 1, 0);
-    AddInterface(8, "GetPassLineCountStatistics", "", "", 1, 0);
-    AddInterface(8, "GetSmartHeatMapConfig", "SetSmartHeatMapConfig", "", 1, 0);
-    AddInterface(8, "GetSmartTrafficConfig", "SetSmartTrafficConfig", "", 1, 0);
-    AddInterface(8, "GetTrafficCountStatistics", "", "", 1, 0);
-    AddInterface(8, "GetSmartVsdConfig", "SetSmartVsdConfig", "", 1, 0);
-    AddInterface(8, "GetSmartPvdConfig", "SetSmartPvdConfig", "", 1, 0);
-    AddInterface(8, "GetSmartLoiteringConfig", "SetSmartLoiteringConfig", "", 1, 0);
-    AddInterface(8, "GetSmartCrowdGatheringConfig", "SetSmartCrowdGatheringConfig", "", 1, 0);
-    AddInterface(8, "GetSmartFireConfig", "SetSmartFireConfig", "", 1, 0);
-    AddInterface(8, "GetTemperatureAlarmConfig", "SetTemperatureAlarmConfig", "", 1, 0);
-    AddInterface(8, "GetDotTemperature", "", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartVfdConfig", "SetSmartVfdConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartPerimeterConfig", "SetSmartPerimeterConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartTripwireConfig", "SetSmartTripwireConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartOscConfig", "SetSmartOscConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartAvdConfig", "SetSmartAvdConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartAsdConfig", "SetSmartAsdConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartAoiEntryConfig", "SetSmartAoiEntryConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartAoiLeaveConfig", "SetSmartAoiLeaveConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartPassLineCountConfig", "SetSmartPassLineCountConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetPassLineCountStatistics", "", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartHeatMapConfig", "SetSmartHeatMapConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartTrafficConfig", "SetSmartTrafficConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetTrafficCountStatistics", "", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartVsdConfig", "SetSmartVsdConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartPvdConfig", "SetSmartPvdConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartLoiteringConfig", "SetSmartLoiteringConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartCrowdGatheringConfig", "SetSmartCrowdGatheringConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetSmartFireConfig", "SetSmartFireConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetTemperatureAlarmConfig", "SetTemperatureAlarmConfig", "", 1, 0);
+    AddInterface(kSmartCommandsModule, "GetDotTemperature", "", "", 1, 0);
     // Schedule
-    AddInterface(9, "GetScheduleConfig", "SetScheduleConfig", "", 1, 1);
-    AddInterface(9, "SetScheduleConfig", "", setScheduleConfigBody, 0, 0);
+    AddInterface(kScheduleModule, "GetScheduleConfig", "SetScheduleConfig", "", 1, 1);
+    AddInterface(kScheduleModule, "SetScheduleConfig", "", setScheduleConfigBody, 0, 0);
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <new>
 #include <string>
 
 RequestFileName ParseRequestFileName(const CString& name) {
@@ -51,30 +53,37 @@ CString RequestFileTooLargeText(const CString& path, long long size) {
     return text;
 }
 
-CString ReadRequestFileBody(const CString& path) {
-    long long size = 0;
-    const int fd = OpenRequestFile(path, size);
+std::unique_ptr<char[]> ReadRequestFile(const CString& path, size_t& size) {
+    size = 0;
+    long long fileSize = 0;
+    const int fd = OpenRequestFile(path, fileSize);
     if (fd < 0)
-        return CString();
-    std::string bytes;
-    if (size > 0 && size <= kMaxRequestFileBytes) {
-        bytes.resize(static_cast<size_t>(size));
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+        return nullptr;
+    std::unique_ptr<char[]> buffer;
+    if (fileSize > 0 && fileSize <= kMaxRequestFileBytes) {
+        const size_t expected = static_cast<size_t>(fileSize);
+        buffer.reset(new (std::nothrow) char[expected + 1]());
+        while (buffer && size < expected) {
+            const ssize_t n = read(fd, buffer.get() + size, expected - size);
             if (n > 0)
-                got += static_cast<size_t>(n);
+                size += static_cast<size_t>(n);
             else if (n < 0 && errno == EINTR)
                 continue;
             else
                 break;   // end of a file that shrank meanwhile, or an error
         }
-        bytes.resize(got);
+        if (size == 0)
+            buffer.reset();
     }
     close(fd);
+    return buffer;
+}
+
+CString ReadRequestFileBody(const CString& path) {
+    size_t size = 0;
+    const std::unique_ptr<char[]> bytes = ReadRequestFile(path, size);
+    if (!bytes)
+        return CString();
     // The body is the text up to the first zero byte.
-    const size_t zero = bytes.find('\0');
-    if (zero != std::string::npos)
-        bytes.resize(zero);
-    return CString(std::move(bytes));
+    return CString(std::string(bytes.get(), strnlen(bytes.get(), size)));
 }

@@ -3,6 +3,9 @@
 // request body.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+
 #include "platform/CString.h"
 
 // The parts of a request-file name N (the file name less ".xml"):
@@ -31,6 +34,12 @@ int OpenRequestFile(const CString& path, long long& size);
 
 // The text that tells the user a request file is too large to be used.
 CString RequestFileTooLargeText(const CString& path, long long size);
+
+// Reads a whole request file through the descriptor OpenRequestFile gives,
+// into a zero-filled block of size + 1 bytes; size is the bytes read. Null
+// when the file cannot be opened, is no regular file, is empty, is larger
+// than kMaxRequestFileBytes or cannot be held in memory.
+std::unique_ptr<char[]> ReadRequestFile(const CString& path, size_t& size);
 
 // The body a request file gives: its bytes as they are, up to the first zero
 // byte. Empty when the file cannot be opened, is not a regular file (a FIFO

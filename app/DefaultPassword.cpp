@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ConnectionSettings.h"
 #include "common/Base64Codec.h"
 #include "common/IniFile.h"
 #include "platform/TextEncoding.h"
@@ -9,7 +10,8 @@
 CString DefaultDevicePassword() {
     // The program's own settings file (beside the executable, or in the current
     // folder when one of that name is there): the per-user file falls back to it.
-    const std::wstring password = GetModuleIniFile().GetString(L"Password", L"", L"CONFIG");
+    const std::wstring password =
+        GetModuleIniFile().GetString(kPasswordSetting.key, kPasswordSetting.programDefault, kConfigSection);
     return CString(kalvor::WideToAnsiText(password));
 }
 

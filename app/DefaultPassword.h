@@ -1,6 +1,6 @@
 // The device's default password. The program holds no password of its own:
 // the default lives in the settings file shipped beside the executable
-// (section "CONFIG", key "Password"), the file that also serves as the
+// (kPasswordSetting, ConnectionSettings.h), the file that also serves as the
 // fallback of the per-user settings.
 #pragma once
 

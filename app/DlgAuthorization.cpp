@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "DeviceCredential.h"
 #include "platform/Log.h"
 #include "common/Md5.h"
 
@@ -22,10 +23,10 @@ static_assert(sizeof(kDigestNonce) == 33, "the nonce is 32 hexadecimal digits");
 // What the password trace line shows in place of the password.
 const char kPasswordMask[] = "********";
 
-std::string Md5HexOf(const std::string& text, bool upper)
+std::string Md5HexOf(const std::string& text)
 {
     char hex[33] = {};
-    Md5Hex(text.data(), static_cast<int>(text.size()), hex, upper);
+    Md5Hex(text.data(), static_cast<int>(text.size()), hex, false);
     return std::string(hex, 32);
 }
 
@@ -97,12 +98,11 @@ void CZQR_KalvorDlg::HttpDigest(const std::string& realm, const std::string& non
     const CString user = view.GetText(IDC_EDIT_USER);
     const CString password = view.GetText(IDC_EDIT_PASSWORD);
 
-    // The device knows the password only as its upper-case MD5 text.
-    const std::string secret = Md5HexOf(password.GetString(), true);
-    const std::string ha1 = Md5HexOf(std::string(user.GetString()) + ':' + realm + ':' + secret, false);
-    const std::string ha2 = Md5HexOf("GET:" + uri, false);
+    const std::string secret = DeviceCredential(password.GetString());
+    const std::string ha1 = Md5HexOf(std::string(user.GetString()) + ':' + realm + ':' + secret);
+    const std::string ha2 = Md5HexOf("GET:" + uri);
     const std::string digest =
-        Md5HexOf(ha1 + ':' + nonce + ':' + nc + ':' + cnonce + ':' + qop + ':' + ha2, false);
+        Md5HexOf(ha1 + ':' + nonce + ':' + nc + ':' + cnonce + ':' + qop + ':' + ha2);
     if (response) memcpy(response, digest.c_str(), digest.size() + 1);
 
     // Trace of the computation. The password is a secret, and so is every

@@ -2,6 +2,7 @@
 #include <iterator>
 #include <string>
 
+#include "BuiltInModules.h"
 #include "CatalogueRequestFiles.h"
 #include "platform/FolderSearch.h"
 #include "platform/Log.h"
@@ -14,41 +15,22 @@ namespace {
 const char kShortProtocolFolder[] = "/protocol_short/";
 const char kLongProtocolFolder[] = "/protocol_long/";
 
-// The connection modes of the radio group IDC_RADIO_LONG/IDC_RADIO_SHORT.
-const int kLongConnection = 0;
-const int kShortConnection = 1;
-
 // The built-in modules in combo order, each with its module id. "Schedule"
-// (id 9) stands before "Smart commands" (id 8).
+// stands before "Smart commands", whose id is the lower one.
 struct BuiltInModule {
     const char* name;
     int moduleId;
 };
 const BuiltInModule kBuiltInModules[] = {
-    {"System", 0},   {"Image", 1},    {"PTZ", 2},       {"Alarm", 3},
-    {"Playback", 4}, {"Network", 5},  {"Security", 6},  {"Talkback", 7},
-    {"Schedule", 9}, {"Smart commands", 8}, {"Maintain", 10},
+    {"System", kSystemModule},        {"Image", kImageModule},
+    {"PTZ", kPtzModule},              {"Alarm", kAlarmModule},
+    {"Playback", kPlaybackModule},    {"Network", kNetworkModule},
+    {"Security", kSecurityModule},    {"Talkback", kTalkbackModule},
+    {"Schedule", kScheduleModule},    {"Smart commands", kSmartCommandsModule},
+    {"Maintain", kMaintainModule},
 };
 
-CString& ModulePathOverride() {
-    static CString overridePath;
-    return overridePath;
-}
-
 }  // namespace
-
-CString GetModulePath() {
-    if (!ModulePathOverride().IsEmpty())
-        return ModulePathOverride();
-    std::string path = GetModuleFilePathA();
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return CString();
-    path.resize(slash);
-    return CString(std::move(path));
-}
-
-void SetModulePathForTesting(const CString& folder) { ModulePathOverride() = folder; }
 
 void CZQR_KalvorDlg::AddInterface(int moduleId, CString interfaceName, CString correspondingInterface,
                                   CString xmlBody, int appendChannel, int appendMotion) {

@@ -10,8 +10,8 @@
 
 #include "common/Base64Blocks.h"
 #include "platform/Log.h"
-#include "ParseMemory.h"
 #include "PictureFile.h"
+#include "platform/ModuleFileName.h"
 #include "xml/XmlDocument.h"
 
 std::atomic<int> g_picIndex{1};
@@ -81,7 +81,7 @@ private:
 void CZQR_KalvorDlg::HandleEventXml(const char* xml, int length)
 {
     CXmlDocument doc(xml, length);
-    if (ParseRanOutOfMemory(doc)) {
+    if (doc.ParseRanOutOfMemory()) {
         KALVOR_LOG(kalvor::LOG_ERROR, "not enough memory to parse an event of %d bytes", length);
         return;
     }
@@ -139,8 +139,9 @@ void CZQR_KalvorDlg::SaveBase64ToPic(std::string base64, CString type, CString k
 
     // A folder that exists already is fine; other failures are logged and
     // the file is tried anyway. No step follows a link.
-    std::string folder = GetModulePath().str() + "/pic";
-    const PictureFolder pic = PictureFolder::Open(GetModulePath().str()).Enter("pic", 0755);
+    const std::string executableFolder = GetModulePath().str();
+    std::string folder = executableFolder + "/pic";
+    const PictureFolder pic = PictureFolder::Open(executableFolder).Enter("pic", 0755);
     if (pic.Error())
         KALVOR_LOG(kalvor::LOG_WARNING, "CreateDirectory failed %d, path: %s", pic.Error(), folder.c_str());
     const std::string typeName = PictureFolderName(type.str());

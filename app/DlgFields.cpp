@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "ConnectionSettings.h"
 #include "common/CodePageConversions.h"
 #include "common/IniFile.h"
 #include "platform/LastError.h"
@@ -20,16 +21,14 @@ const char kChangeAddressCaption[] = "Change IP/username/password";
 const char kChangePortCaption[] = "Change Port";
 const char kConfirmCaption[] = "Change OK";
 
-const wchar_t kConfigSection[] = L"CONFIG";
-
 // Saves one field to the per-user settings; 0, or the reason it was not
 // saved. A text that cannot be converted is not written at all, so that a
 // saved value is never replaced by an empty one.
-int SaveConfigValue(const wchar_t* key, const CString& value)
+int SaveConfigValue(const ConfigSetting& setting, const CString& value)
 {
     std::wstring wide;
     if (!value.IsEmpty() && !NarrowToWide(value.GetString(), -1, wide, CP_ACP)) return 0;
-    if (GetUserIniFile().SetString(key, wide.c_str(), kConfigSection)) return 0;
+    if (GetUserIniFile().SetString(setting.key, wide.c_str(), kConfigSection)) return 0;
     const int error = GetLastError();
     return error != 0 ? error : EIO;
 }
@@ -82,9 +81,9 @@ void CZQR_KalvorDlg::OnBnClickedButtonChangeuser()
     CString address = view.GetText(IDC_EDIT_IP);
     // The first failure ends the save and is told (the rest would fail alike,
     // each after its own wait); the dialog goes on with the values in its fields.
-    int error = SaveConfigValue(L"User", user);
-    if (error == 0) error = SaveConfigValue(L"Password", password);
-    if (error == 0) error = SaveConfigValue(L"IP", address);
+    int error = SaveConfigValue(kUserSetting, user);
+    if (error == 0) error = SaveConfigValue(kPasswordSetting, password);
+    if (error == 0) error = SaveConfigValue(kAddressSetting, address);
     if (error != 0) view.MessageBox(NotSavedMessage(error));
 
     // The receiver leaves its loop on these flags; the socket stays as it is.
@@ -126,7 +125,7 @@ void CZQR_KalvorDlg::OnBnClickedRadioShort()
 
 void CZQR_KalvorDlg::OnBnClickedButtonSend()
 {
-    if (connectionMode) ShortConnectSend();
+    if (connectionMode != kLongConnection) ShortConnectSend();
     else OnBnClickedButtonSend3();
 }
 

@@ -57,21 +57,6 @@ unsigned short LongPortNumber(const char* text)
     return static_cast<unsigned short>(static_cast<unsigned long long>(value) & 0xFFFFu);
 }
 
-// The body length an event's header announces: the number after the first
-// "Content-Length:", read on that line only (0 without the line or digits).
-// Values beyond the int range are clamped, not wrapped.
-long long AnnouncedLength(const char* text)
-{
-    static const char kName[] = "Content-Length:";
-    const char* name = std::strstr(text, kName);
-    if (!name) return 0;
-    const char* p = name + sizeof kName - 1;
-    const char* lineEnd = std::strstr(name, "\r\n");
-    if (!lineEnd) lineEnd = p + std::strlen(p);
-    if (lineEnd < p) return 0;
-    return DecimalTextValue(p, static_cast<size_t>(lineEnd - p), INT_MAX);
-}
-
 // The text between "CDATA[" and "]]>" after the first "serverAddress"; false
 // when any of the three is missing.
 bool FindServerAddress(const char* text, CString& address)
@@ -251,7 +236,8 @@ void CZQR_KalvorDlg::HandleReceivedMessage(MessageBuffer& message)
     size_t textLength = std::strlen(text);
     if (textLength >= 4 && std::memcmp(text, "POST", 4) == 0) {
         KALVOR_LOG(LOG_TRACE, "recv data:\n%s", text);
-        long long announced = AnnouncedLength(text);
+        // The length the event's header announced, as the splitter read it.
+        const long long announced = message.announcedLength;
         view.PostText(IDC_EDIT_RESPONSE, PaneTextOrMemoryNote(text, textLength, true));
         if (char* xml = std::strstr(text, "<?xml")) {
             // The announced length counts from "<?xml"; it is cut to

@@ -13,10 +13,9 @@
 
 #include "common/CodePageConversions.h"
 #include "common/DecimalText.h"
+#include "DeviceCredential.h"
 #include "DisplayText.h"
 #include "platform/Log.h"
-#include "common/Md5.h"
-#include "ParseMemory.h"
 #include "SetRequestBuilder.h"
 #include "xml/XmlDocument.h"
 
@@ -105,12 +104,8 @@ bool CZQR_KalvorDlg::httpPost(const std::string& uri, const std::string& body, s
     const std::string address = view.GetText(IDC_EDIT_IP).str();
     const std::string port = view.GetText(IDC_EDIT_SHORTPORT).str();
 
-    // In Digest mode the device's stored credential is the password's upper-case MD5.
-    if (basicAuth == 0) {
-        char hex[33] = {};
-        Md5Hex(password.data(), static_cast<int>(password.size()), hex, true);
-        password.assign(hex, 32);
-    }
+    // In Digest mode the device's stored credential stands for the password.
+    if (basicAuth == 0) password = DeviceCredential(password);
     const std::string credentials = user + ":" + password;
     const std::string url = "http://" + address + ":" + std::to_string(PortNumber(port)) + "/" + uri;
 
@@ -225,7 +220,7 @@ void CZQR_KalvorDlg::ShortConnectSend()
             Base64EncodeToString(reinterpret_cast<const unsigned char*>(answer.data()),
                                  static_cast<int>(answer.size()), shown.str());
         CXmlDocument source(shown.GetString(), shown.GetLength());
-        if (ParseRanOutOfMemory(source))
+        if (source.ParseRanOutOfMemory())
             KALVOR_LOG(kalvor::LOG_ERROR, "not enough memory to parse the answer of %s", currentInterface.GetString());
         CXmlDocument target(kSetBodyDeclaration, -1);
         CopyXmlTree(&source, &target);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ConnectionSettings.h"
 #include "common/CodePageConversions.h"
 #include "common/IniFile.h"
 #include "platform/Log.h"
@@ -20,13 +21,10 @@ namespace {
 // The framework's cancel command: the close box and the Escape key.
 const int kCancelCommandId = 2;
 
-// The settings section of the connection fields.
-const wchar_t kConfigSection[] = L"CONFIG";
-
-// One value of section CONFIG, in the ANSI code page.
-CString ReadConfigValue(const wchar_t* key, const wchar_t* defaultValue)
+// One connection field's value from the settings, in the ANSI code page.
+CString ReadConfigValue(const ConfigSetting& setting)
 {
-    std::wstring value = GetUserIniFile().GetString(key, defaultValue, kConfigSection);
+    std::wstring value = GetUserIniFile().GetString(setting.key, setting.programDefault, kConfigSection);
     std::string text;
     WideToNarrow(value, text, CP_ACP);
     return CString(std::move(text));
@@ -103,14 +101,14 @@ void CZQR_KalvorDlg::DoDataExchange(bool saveAndValidate)
     // them by id. What moves is the radio group's index and the module
     // combo's text.
     if (saveAndValidate) {
-        if (view.GetCheck(IDC_RADIO_LONG)) connectionMode = 0;
-        else if (view.GetCheck(IDC_RADIO_SHORT)) connectionMode = 1;
-        else connectionMode = -1;
+        if (view.GetCheck(IDC_RADIO_LONG)) connectionMode = kLongConnection;
+        else if (view.GetCheck(IDC_RADIO_SHORT)) connectionMode = kShortConnection;
+        else connectionMode = kNoConnectionMode;
         moduleName = view.GetText(IDC_COMBO_MODULES);
         return;
     }
-    view.SetCheck(IDC_RADIO_LONG, connectionMode == 0);
-    view.SetCheck(IDC_RADIO_SHORT, connectionMode == 1);
+    view.SetCheck(IDC_RADIO_LONG, connectionMode == kLongConnection);
+    view.SetCheck(IDC_RADIO_SHORT, connectionMode == kShortConnection);
     // Select the first item whose text begins with moduleName, ignoring case;
     // when none does, the selection stays as it is.
     int count = view.ComboGetCount(IDC_COMBO_MODULES);
@@ -150,11 +148,11 @@ bool CZQR_KalvorDlg::OnInitDialog()
     // in the program: with no value in the per-user settings it comes from
     // the default settings shipped beside the program, or stays empty.
     // Each field's change handler runs as its text is set.
-    CString user = ReadConfigValue(L"User", L"admin");
-    CString password = ReadConfigValue(L"Password", L"");
-    CString address = ReadConfigValue(L"IP", L"127.0.0.1");
-    CString longPort = ReadConfigValue(L"LongPort)", L"8080");
-    CString shortPort = ReadConfigValue(L"ShortPort)", L"80");
+    CString user = ReadConfigValue(kUserSetting);
+    CString password = ReadConfigValue(kPasswordSetting);
+    CString address = ReadConfigValue(kAddressSetting);
+    CString longPort = ReadConfigValue(kLongPortSetting);
+    CString shortPort = ReadConfigValue(kShortPortSetting);
     view.SetText(IDC_EDIT_USER, user);
     view.SetText(IDC_EDIT_PASSWORD, password);
     view.SetText(IDC_EDIT_IP, address);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ApiInterface.h"
+#include "ConnectionMode.h"
 #include "common/Base64Codec.h"
 #include "platform/CList.h"
 #include "platform/CString.h"
@@ -147,7 +148,7 @@ public:
     unsigned char basicAuth = 1;         // 1 Basic, 0 Digest
     CString entryBody;                   // body of the chosen catalogue entry, password replaced
     std::thread receiverThread;          // the receiver; not joinable when there is none
-    int connectionMode = 1;              // radio group IDC_RADIO_LONG/IDC_RADIO_SHORT: 0 long, 1 short
+    int connectionMode = kShortConnection;   // radio group IDC_RADIO_LONG/IDC_RADIO_SHORT
     CString moduleName;                  // text of the module combo
 
     std::mutex addressLock;              // guards rememberedAddress between the two threads
@@ -160,10 +161,6 @@ private:
 unsigned RecvThreadStart(void* parameter);
 // libcurl's write callback: appends the answer's bytes.
 size_t CurlWriteCallback(const char* data, size_t size, size_t count, std::string* answer);
-// The folder of the running executable, without a trailing '/'.
-CString GetModulePath();
-// Tests point GetModulePath at a folder of their own; an empty text restores the real one.
-void SetModulePathForTesting(const CString& folder);
 // Base64 of pictures and of answers that are not text.
 int Base64Decode(const char* text, int length, char* out);
 void Base64EncodeToString(const unsigned char* data, int length, std::string& out);

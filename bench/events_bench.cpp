@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "BarePictures.h"
+#include "platform/ModuleFileName.h"
 #include "devsim/DeviceSimulator.h"
 #include "RatioReport.h"
 #include "tests/support/HeadlessDialogView.h"

@@ -37,6 +37,7 @@
 
 #include "devsim/DeviceSimulator.h"
 #include "BarePictures.h"
+#include "platform/ModuleFileName.h"
 #include "tests/support/HeadlessDialogView.h"
 #include "RatioReport.h"
 #include "app/ZQR_KalvorDlg.h"

@@ -193,6 +193,7 @@ HttpMessageSplitter::HttpMessageSplitter()
       headerScanFrom(0),
       headerBlockedByNul(false),
       knownMessageSize(0),
+      knownAnnouncedLength(0),
       seekingHead(false),
       droppedBeforeHead(0),
       skipRemaining(0)
@@ -329,7 +330,7 @@ bool HttpMessageSplitter::CutAt(size_t& start)
         // The header was parsed before: only the body's arrival is counted.
         if (available < knownMessageSize)
             return false;
-        QueueMessage(start, knownMessageSize);
+        QueueMessage(start, knownMessageSize, knownAnnouncedLength);
         return true;
     }
 
@@ -355,7 +356,7 @@ bool HttpMessageSplitter::CutAt(size_t& start)
         FindBytes(message, headerSize, kContentLengthName, kContentLengthNameSize));
     if (!name) {
         // A header without a length is a message by itself.
-        QueueMessage(start, headerSize);
+        QueueMessage(start, headerSize, 0);
         return static_cast<size_t>(pending.length) > start;
     }
 
@@ -369,14 +370,14 @@ bool HttpMessageSplitter::CutAt(size_t& start)
 
     if (passThrough) {
         // A tunnelled stream has no message bounds of its own: pass on everything held.
-        QueueMessage(start, available);
+        QueueMessage(start, available, announced);
         return true;
     }
     if (announced < 0) {
         // No body can be told apart: the header is the message, and the
         // stream goes on at the next message head.
         KALVOR_LOG(kalvor::LOG_WARNING, "negative Content-Length %d: body taken as empty", announced);
-        QueueMessage(start, headerSize);
+        QueueMessage(start, headerSize, announced);
         seekingHead = true;
         return static_cast<size_t>(pending.length) > start;
     }
@@ -392,15 +393,17 @@ bool HttpMessageSplitter::CutAt(size_t& start)
     }
     if (headerSize + body > available) {
         knownMessageSize = headerSize + body;
+        knownAnnouncedLength = announced;
         return false;
     }
-    QueueMessage(start, headerSize + body);
+    QueueMessage(start, headerSize + body, announced);
     return true;
 }
 
-void HttpMessageSplitter::QueueMessage(size_t& start, size_t size)
+void HttpMessageSplitter::QueueMessage(size_t& start, size_t size, int announced)
 {
     MessageBuffer* message = new MessageBuffer;
+    message->announcedLength = announced;
     const size_t total = static_cast<size_t>(pending.length);
     if (start == 0 && size * 2 >= total) {
         // The message is most of what is pending: hand its block over and copy
@@ -429,6 +432,7 @@ void HttpMessageSplitter::ResetHeaderScan()
     headerScanFrom = 0;
     headerBlockedByNul = false;
     knownMessageSize = 0;
+    knownAnnouncedLength = 0;
 }
 
 bool HttpMessageSplitter::IsIdle() const { return passThrough || pending.length <= 0; }

@@ -16,6 +16,10 @@ struct MessageBuffer {
     char* data = nullptr;
     int length = 0;        // bytes held, the NUL not counted
     size_t capacity = 0;   // bytes allocated for data; room is reserved ahead when appending
+    // Of a message the splitter queued: the body length its header's
+    // "Content-Length:" line announced, saturated at the int range; 0 without
+    // the line. Negative or larger than the message's body, it is as announced.
+    int announcedLength = 0;
 
     MessageBuffer() = default;
     MessageBuffer(const MessageBuffer&) = delete;
@@ -95,7 +99,7 @@ private:
     void CutPending();
     bool CutAt(size_t& start);
     bool Resynchronise(size_t& start);
-    void QueueMessage(size_t& start, size_t size);
+    void QueueMessage(size_t& start, size_t size, int announced);
     void ResetHeaderScan();
 
     std::deque<MessageBuffer*> queue;
@@ -110,6 +114,8 @@ private:
     // The front message's whole size (header and body) once its header is
     // parsed, so that arriving body bytes are only counted; 0 until then.
     size_t knownMessageSize;
+    // The length its header announced, handed on with it.
+    int knownAnnouncedLength;
     // After a negative length: bytes up to the next message head are dropped.
     bool seekingHead;
     size_t droppedBeforeHead;

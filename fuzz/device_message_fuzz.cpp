@@ -18,6 +18,7 @@
 
 #include "app/DisplayText.h"
 #include "FuzzDialog.h"
+#include "platform/ModuleFileName.h"
 #include "common/HttpMessageSplitter.h"
 #include "app/SetRequestBuilder.h"
 #include "xml/XmlDocument.h"

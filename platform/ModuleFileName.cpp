@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +29,12 @@ std::string ReadSelfExe()
         if (buffer.size() >= (1u << 20)) return std::string();
         buffer.resize(buffer.size() * 2);
     }
+}
+
+CString& ModulePathOverride()
+{
+    static CString overridePath;
+    return overridePath;
 }
 
 template <typename Char>
@@ -70,3 +77,15 @@ unsigned GetModuleFileNameW(HMODULE module, wchar_t* buffer, unsigned size)
 {
     return CopyCut(GetModuleFilePathW(module), buffer, size);
 }
+
+CString GetModulePath()
+{
+    if (!ModulePathOverride().IsEmpty()) return ModulePathOverride();
+    std::string path = GetModuleFilePathA();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return CString();
+    path.resize(slash);
+    return CString(std::move(path));
+}
+
+void SetModulePathForTesting(const CString& folder) { ModulePathOverride() = folder; }

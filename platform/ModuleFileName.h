@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/CString.h"
+
 using HMODULE = void*;
 
 // Full path of the module's file, empty when it cannot be found.
@@ -15,3 +17,10 @@ std::wstring GetModuleFilePathW(HMODULE module = nullptr);
 // copied (without the NUL); returns size when the path was cut, 0 on failure.
 unsigned GetModuleFileNameA(HMODULE module, char* buffer, unsigned size);
 unsigned GetModuleFileNameW(HMODULE module, wchar_t* buffer, unsigned size);
+
+// The folder of the running executable, without a trailing '/'; empty when
+// the executable's path cannot be found. Pictures, request files and the
+// catalogue's folders lie there.
+CString GetModulePath();
+// Tests point GetModulePath at a folder of their own; an empty text restores the real one.
+void SetModulePathForTesting(const CString& folder);

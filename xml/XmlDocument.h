@@ -351,6 +351,9 @@ public:
     // Hands the text back without copying it; the document is then empty.
     std::string ReleaseDocumentText();
     const std::string& GetResultText() const { return resultText; }
+    // The last parse ran out of memory: the text stays, the index is left
+    // empty, and the result text says so.
+    bool ParseRanOutOfMemory() const;
     int GetDocFlags() const { return docFlags; }
     // Name comparisons follow the new flags at once; the element tree follows
     // them from the next parse (SetDocumentText) on.

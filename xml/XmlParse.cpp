@@ -330,6 +330,11 @@ std::string CXmlDocument::ReleaseDocumentText()
     return text;
 }
 
+bool CXmlDocument::ParseRanOutOfMemory() const
+{
+    return resultText == kNoMemory;
+}
+
 bool CXmlDocument::CheckWellFormed() const
 {
     if (elements.capacity == 0)

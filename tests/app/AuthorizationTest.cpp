@@ -8,8 +8,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "tests/support/HeadlessDialogView.h"
+#include "app/DeviceCredential.h"
 #include "common/Md5.h"
 #include "app/ZQR_KalvorDlg.h"
 #include "app/resource.h"
@@ -101,6 +103,16 @@ struct DigestCase {
     std::string uri;
     const char* response;
 };
+
+// Both Digest forms (the long connection's own line and libcurl's on the
+// short connection) take the password as the device stores it.
+TEST(DeviceCredential, IsTheUpperCaseMd5OfThePassword)
+{
+    const std::pair<std::string, std::string> cases[] = {{"", "D41D8CD98F00B204E9800998ECF8427E"},
+                                                         {"604218", "A51F4851EBE8962FBBDD000C32797857"},
+                                                         {"pass word", "4AC6430A17D0215B3052B15C879D48BC"}};
+    for (const auto& c : cases) EXPECT_EQ(DeviceCredential(c.first), c.second) << c.first;
+}
 
 TEST_F(AuthorizationTest, DigestLineMatchesIndependentlyComputedResponses)
 {

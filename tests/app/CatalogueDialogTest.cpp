@@ -8,6 +8,7 @@
 
 #include "app/CatalogueRequestFiles.h"
 #include "DialogFixture.h"
+#include "platform/ModuleFileName.h"
 #include "platform/TextEncoding.h"
 #include "tests/support/ScratchHome.h"
 
@@ -335,14 +336,6 @@ TEST_F(CatalogueDialogTest, NoConnectionModeLeavesEverythingEmpty) {
     EXPECT_TRUE(Modules().empty());
     EXPECT_TRUE(Listed().empty());
     EXPECT_EQ(view->ComboGetItems(IDC_COMBO_AUTH).size(), 2u);
-}
-
-TEST_F(CatalogueDialogTest, ModulePathIsTheExecutablesFolderUnlessTestsSetIt) {
-    EXPECT_EQ(GetModulePath(), root.c_str());
-    SetModulePathForTesting("");
-    EXPECT_EQ(GetModulePath(), kalvor_test::ExecutableFolder().c_str());
-    EXPECT_NE(GetModulePath().Right(1), "/");
-    SetModulePathForTesting(root.c_str());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -96,6 +97,20 @@ TEST(RequestFileBodyTest, EndsBeforeTheFirstZeroByte) {
     const std::string bytes("<config>ab\0cd</config>", 22);
     EXPECT_EQ(ReadRequestFileBody(folder.Write("Zero.xml", bytes).c_str()), "<config>ab");
     EXPECT_EQ(ReadRequestFileBody(folder.Write("Lead.xml", std::string("\0x", 2)).c_str()), "");
+}
+
+// The long connection sends the file's bytes as read, zeros included; the
+// body of a catalogue entry ends at the first of them.
+TEST(RequestFileBodyTest, TheWholeFileIsReadWithAZeroBehindIt) {
+    TempFolder folder;
+    const std::string bytes("<config>ab\0cd</config>", 22);
+    size_t size = 0;
+    const std::unique_ptr<char[]> read = ReadRequestFile(folder.Write("Zero.xml", bytes).c_str(), size);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(read.get(), size), bytes);
+    EXPECT_EQ(read[size], '\0');
+    EXPECT_FALSE(ReadRequestFile(folder.Write("Empty.xml", "").c_str(), size));
+    EXPECT_EQ(size, 0u);
 }
 
 TEST(RequestFileBodyTest, GivesAnEmptyBodyForWhatCannotBeRead) {

@@ -12,6 +12,7 @@
 #include "common/Base64Codec.h"
 #include "app/DefaultPassword.h"
 #include "DialogFixture.h"
+#include "platform/ModuleFileName.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {

@@ -2,8 +2,10 @@
 // the main dialog, driven through the headless view.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "DialogFixture.h"
+#include "app/ConnectionSettings.h"
 #include "common/IniFile.h"
 #include "tests/LiveHeapBytes.h"
 #include "app/ZQR_KalvorApp.h"
@@ -159,8 +161,15 @@ TEST_F(DialogInitTest, EmptyUserValuesFallBackToTheShippedDefaults)
 // (started by the test below): the fields show what the program holds itself.
 TEST_F(DialogInitTest, DISABLED_FieldsWithoutShippedDefaults)
 {
-    EXPECT_EQ(view->GetText(IDC_EDIT_PASSWORD), "");
-    EXPECT_EQ(view->GetText(IDC_EDIT_USER), "admin");
+    const std::pair<int, const ConfigSetting&> fields[] = {{IDC_EDIT_USER, kUserSetting},
+                                                           {IDC_EDIT_PASSWORD, kPasswordSetting},
+                                                           {IDC_EDIT_IP, kAddressSetting},
+                                                           {IDC_EDIT_LONGPORT, kLongPortSetting},
+                                                           {IDC_EDIT_SHORTPORT, kShortPortSetting}};
+    for (const auto& field : fields) {
+        const std::wstring value = field.second.programDefault;
+        EXPECT_EQ(view->GetText(field.first), CString(std::string(value.begin(), value.end()))) << field.first;
+    }
 }
 
 TEST(DialogWithoutShippedDefaults, ThePasswordIsEmpty)

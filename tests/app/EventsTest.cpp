@@ -22,6 +22,7 @@
 
 #include "devsim/DeviceSimulator.h"
 #include "DialogFixture.h"
+#include "platform/ModuleFileName.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchHome.h"
 

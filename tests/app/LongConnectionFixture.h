@@ -16,6 +16,7 @@
 
 #include "devsim/DeviceSimulator.h"
 #include "DialogFixture.h"
+#include "platform/ModuleFileName.h"
 #include "tests/support/ScratchHome.h"
 
 namespace long_test {

@@ -206,6 +206,34 @@ TEST(HttpMessageSplitter, LengthValueIsReadLikeAtoi)
     }
 }
 
+// The receiver takes the announced length from the message instead of
+// reading the header again.
+TEST(HttpMessageSplitter, EachMessageCarriesTheLengthItsHeaderAnnounced)
+{
+    const std::string event = Message("<a/>");
+    const std::string tunnelled = "HTTP/1.1 200 OK\r\nContent-Type: application/x-rtsp-tunnelled\r\nContent-Length: ";
+    struct Case {
+        std::vector<std::string> feeds;
+        int announced;
+    };
+    const Case cases[] = {
+        {{event}, 4},
+        {{event.substr(0, event.size() - 2), event.substr(event.size() - 2)}, 4},   // the body arrives later
+        {{"HTTP/1.1 200 OK\r\nX: 1\r\n\r\n"}, 0},
+        {{"POST /e HTTP/1.1\r\nContent-Length: -5\r\n\r\n"}, -5},
+        {{tunnelled + "2\r\n\r\nabcdef"}, 2},
+        {{tunnelled + "99999999999\r\n\r\nab"}, INT_MAX},
+    };
+    for (const Case& c : cases) {
+        HttpMessageSplitter splitter;
+        for (const std::string& bytes : c.feeds) Feed(splitter, bytes);
+        MessageBuffer* message = splitter.PopMessage();
+        ASSERT_NE(message, nullptr) << c.feeds[0];
+        EXPECT_EQ(message->announcedLength, c.announced) << c.feeds[0];
+        HttpMessageSplitter::ReleaseMessage(message);
+    }
+}
+
 TEST(HttpMessageSplitter, TunnelledTypeWithLengthPassesOnEverything)
 {
     HttpMessageSplitter splitter;

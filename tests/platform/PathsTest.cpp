@@ -96,6 +96,17 @@ TEST(ModuleFileName, RunningExecutableAndLoadedLibrary)
     dlclose(library);
 }
 
+TEST(ModuleFileName, ModulePathIsTheExecutablesFolderUnlessTestsSetIt)
+{
+    const std::string self = GetModuleFilePathA();
+    EXPECT_EQ(GetModulePath(), self.substr(0, self.rfind('/')).c_str());
+    EXPECT_NE(GetModulePath().Right(1), "/");
+    SetModulePathForTesting("/a/folder of its own");
+    EXPECT_EQ(GetModulePath(), "/a/folder of its own");
+    SetModulePathForTesting("");
+    EXPECT_EQ(GetModulePath(), self.substr(0, self.rfind('/')).c_str());
+}
+
 TEST(ShellFolders, ConfigFolderFromEnvironmentTable)
 {
     ScopedEnv home("HOME", "/home/tester");

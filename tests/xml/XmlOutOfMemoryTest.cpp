@@ -134,6 +134,7 @@ TEST(XmlOutOfMemory, EveryFailingAllocationEndsTheParseWithAMessage)
             doc.SetDocumentText(text.c_str(), static_cast<int>(text.size()));
             EXPECT_EQ(doc.GetResultText(), reference.GetResultText());
             EXPECT_EQ(doc.GetElementCount(), reference.GetElementCount());
+            EXPECT_FALSE(doc.ParseRanOutOfMemory());
             if (HasFailure())
                 return;
         }
@@ -180,6 +181,7 @@ TEST(XmlOutOfMemory, ConstructionWithoutMemoryGivesAnEmptyDocument)
             built = true;
             allocationsLeft = -1;
             EXPECT_EQ(doc.GetResultText(), kNoMemory);
+            EXPECT_TRUE(doc.ParseRanOutOfMemory());
             EXPECT_FALSE(doc.CheckWellFormed());
         });
         allocationsLeft = -1;
