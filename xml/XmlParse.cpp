@@ -3,6 +3,7 @@
 #include "XmlDocument.h"
 #include "XmlOpenNames.h"
 #include "XmlScanFast.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
 
 #include <climits>
@@ -10,6 +11,8 @@
 #include <new>
 #include <utility>
 #include <vector>
+
+using namespace xml_detail;
 
 namespace
 {
