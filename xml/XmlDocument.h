@@ -372,6 +372,7 @@ private:
     bool ParseWholeText();
     bool RefuseText(const char* why);
     int ParseElements(int parent, xml_detail::TagCursor& cursor);
+    struct ElementParse;  // one run of ParseElements
     bool ReserveElements(int count);
     int AllocElement();
     int FreeElement(int pos);
