@@ -775,8 +775,8 @@ void CXmlDocument::ElementParse::CloseUnended(int target, bool atEnd, int endTag
     }
 }
 
-// The state.open element that the end tag (the cursor's token) closes, searched
-// from the second innermost outwards; 0 when none. `at` gets its state.depth.
+// The open element that the end tag (the cursor's token) closes, searched
+// from the second innermost outwards; 0 when none. `at` gets its depth.
 int CXmlDocument::ElementParse::FindOuterMatch(int& at)
 {
     const int tokenLength = cursor.tokenEnd - cursor.tokenStart + 1;
