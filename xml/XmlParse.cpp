@@ -477,17 +477,16 @@ struct CXmlDocument::ElementParse
         if (last != 0)
             Rec(Rec(elem).firstChild).prevSibling = last;
     }
-    void SetLastChild(OpenState& s, int elem, int last)
+    void SetLastChild(int elem, int last)
     {
         if (elem == parent)
-            s.topLast = last;
+            state.topLast = last;
         else
             Rec(elem).length = last;
     }
-    void CloseMatch(OpenState& s, int m, int matchDepth, const xmlscan::ShortToken& token);
 
-    [[gnu::noinline, gnu::cold]] void OtherEndTag(xmlscan::ShortToken token);
-    [[gnu::noinline, gnu::cold]] void Malformed();
+    [[gnu::noinline, gnu::cold]] int OuterMatch(int tokenStart, int& matchDepth);
+    [[gnu::noinline, gnu::cold]] void NoteMalformed();
     [[gnu::noinline, gnu::cold]] void EndOfText();
     [[gnu::noinline, gnu::cold]] void BeforeClosing(int m, int matchDepth, int endTagOffset);
     void LeaveIndex(int elem);
@@ -542,54 +541,84 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
 
 int CXmlDocument::ElementParse::Run()
 {
+    // The loop reaches the document, the cursor and the fixed values
+    // through locals, which stay in registers across the scanner's calls.
+    CXmlDocument& d = doc;
+    TagCursor& c = cursor;
+    NodeToken& fullToken = full;
+    const int top = parent;
+    const int base = baseLevel;
+    auto rec = [&d](int pos) -> ElemRecord& { return d.Rec(pos); };
     OpenState s = state;
     int next = 0;  // the scan position, kept out of the cursor (see ScanMarkupNodeFast)
     // The record count and capacity, likewise kept in locals while the loop
     // runs (written back around AllocElement and at the end). Records are
     // handed out in document order, so the first element parsed is the
     // first record handed out (if any is).
-    int unused = doc.nextUnused;
+    int unused = d.nextUnused;
     const int firstUnused = unused;
-    int capacity = doc.elements.capacity;
+    int capacity = d.elements.capacity;
     auto newElement = [&]() {
         if (unused < capacity)
             return unused++;
-        doc.nextUnused = unused;
-        const int e = doc.AllocElement();
-        unused = doc.nextUnused;
-        capacity = doc.elements.capacity;
+        d.nextUnused = unused;
+        const int e = d.AllocElement();
+        unused = d.nextUnused;
+        capacity = d.elements.capacity;
         return e;
     };
     xmlscan::ShortToken token;
+    // Closes `m`, the open element at `matchDepth` that the end tag names
+    // (and those inside it, as unended).
+    auto closeMatch = [&](int m, int matchDepth) {
+        if (s.indexed - matchDepth > matchDepth || s.depth > matchDepth + 1 || s.depth - 1 < s.indexed)
+        {
+            state = s;
+            BeforeClosing(m, matchDepth, token.start + 1);
+            s = state;
+        }
+        ElemRecord& mr = rec(m);
+        if (mr.length != 0)
+            rec(mr.firstChild).prevSibling = mr.length;
+        mr.length = token.start + token.length - mr.start;
+        mr.endTagLength = token.length;
+        s.open = mr.parent;
+        s.depth = matchDepth;
+        if (s.depth <= s.skipTop)
+            s.skipTop = -1;
+    };
     for (;;)
     {
-        const int expectStart = s.depth > 0 ? NameStartOf(s.open) : 0;
-        const int expectLength = s.depth > 0 ? NameLengthOf(s.open) : 0;
-        const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, token, full, expectStart, expectLength);
+        const int expectStart = s.depth > 0 ? rec(s.open).start + 1 : 0;
+        const int expectLength = s.depth > 0 ? rec(s.open).endTagLength : 0;
+        const int kind = xmlscan::ScanMarkupNodeFast(c, next, token, fullToken, expectStart, expectLength);
         if (kind == SCAN_START_TAG)
         {
             const int e = newElement();
             // Records are written in index order: fetch the lines of those
             // a little ahead for writing.
             if (e + 16 < capacity)
-                XmlPrefetchForWrite(&Rec(e + 16));
-            ElemRecord& er = Rec(e);
-            const int last = s.depth > 0 ? Rec(s.open).length : s.topLast;
+                XmlPrefetchForWrite(&rec(e + 16));
+            ElemRecord& er = rec(e);
+            const int last = s.depth > 0 ? rec(s.open).length : s.topLast;
             if (last != 0)
             {
-                Rec(last).nextSibling = e;
+                rec(last).nextSibling = e;
                 er.prevSibling = last;
                 er.flags = 0;
             }
             else
             {
-                Rec(s.open).firstChild = e;
+                rec(s.open).firstChild = e;
                 er.prevSibling = e;
                 er.flags = ELEM_FIRST_CHILD;
             }
-            SetLastChild(s, s.open, e);
+            if (s.open == top)
+                s.topLast = e;
+            else
+                rec(s.open).length = e;
             // No overflow: every open element takes at least three bytes of text.
-            const int level = baseLevel + s.depth;
+            const int level = base + s.depth;
             er.flags |= level > ELEM_LEVEL_MASK ? ELEM_LEVEL_MASK : level;
             er.flags |= token.flags & ELEM_NAME_LENGTH_MASK;
             er.parent = s.open;
@@ -616,19 +645,25 @@ int CXmlDocument::ElementParse::Run()
         {
             // The innermost open element is the usual match.
             if (s.depth > 0 && ((token.flags & TOKEN_EXPECTED_END_TAG) ||
-                                EndTagMatches(cursor, NameStartOf(s.open), NameLengthOf(s.open))))
-                CloseMatch(s, s.open, s.depth - 1, token);
+                                EndTagMatches(c, rec(s.open).start + 1, rec(s.open).endTagLength)))
+                closeMatch(s.open, s.depth - 1);
             else
             {
                 state = s;
-                OtherEndTag(token);
+                int matchDepth = -1;
+                const int m = OuterMatch(token.start, matchDepth);
                 s = state;
+                if (m != 0)
+                    closeMatch(m, matchDepth);
             }
         }
         else if (kind == SCAN_MALFORMED)
         {
-            state = s;
-            Malformed();
+            // Floods of malformed markup pass here at every '<'.
+            rec(top).flags |= ELEM_PARSE_ERROR;
+            rec(s.open).flags |= ELEM_CONTENT_ERROR;
+            if (d.resultText.empty())
+                NoteMalformed();
         }
         else if (kind == SCAN_END_OF_TEXT)
         {
@@ -638,32 +673,11 @@ int CXmlDocument::ElementParse::Run()
         }
     }
     const int first = unused > firstUnused ? firstUnused : 0;
-    doc.nextUnused = unused;
-    CloseChain(parent, state.topLast);
+    d.nextUnused = unused;
+    CloseChain(top, state.topLast);
     if (handedUp && first != 0)
         PutHandedUpRight(first);
     return first;
-}
-
-// Closes `m`, the open element at `matchDepth` that the end tag names (and
-// those inside it, as unended).
-inline void CXmlDocument::ElementParse::CloseMatch(OpenState& s, int m, int matchDepth,
-                                                   const xmlscan::ShortToken& token)
-{
-    if (s.indexed - matchDepth > matchDepth || s.depth > matchDepth + 1 || s.depth - 1 < s.indexed)
-    {
-        state = s;
-        BeforeClosing(m, matchDepth, token.start + 1);
-        s = state;
-    }
-    CloseChain(m, Rec(m).length);
-    ElemRecord& mr = Rec(m);
-    mr.length = token.start + token.length - mr.start;
-    mr.endTagLength = token.length;
-    s.open = mr.parent;
-    s.depth = matchDepth;
-    if (s.depth <= s.skipTop)
-        s.skipTop = -1;
 }
 
 // What closing `m` at `matchDepth` takes besides its own record: the index
@@ -693,11 +707,10 @@ void CXmlDocument::ElementParse::LeaveIndex(int elem)
     }
 }
 
-// An end tag that does not close the innermost element: it closes an outer
-// one, and those inside it as unended, or it is stray.
-void CXmlDocument::ElementParse::OtherEndTag(xmlscan::ShortToken token)
+// An end tag that does not close the innermost element: the outer open
+// element it closes (its depth in `matchDepth`), or 0 when it is stray.
+int CXmlDocument::ElementParse::OuterMatch(int tokenStart, int& matchDepth)
 {
-    int matchDepth = -1;
     const int m = state.depth > 1 ? FindOuterMatch(matchDepth) : 0;
     Rec(parent).flags |= ELEM_PARSE_ERROR;
     if (m == 0)
@@ -705,18 +718,14 @@ void CXmlDocument::ElementParse::OtherEndTag(xmlscan::ShortToken token)
         Rec(state.open).flags |= ELEM_CONTENT_ERROR;
         if (doc.resultText.empty())
             doc.resultText =
-                FormatText("No start tag for end tag '%s' at offset %d", TokenText(cursor).c_str(), token.start);
-        return;
+                FormatText("No start tag for end tag '%s' at offset %d", TokenText(cursor).c_str(), tokenStart);
     }
-    CloseMatch(state, m, matchDepth, token);
+    return m;
 }
 
-void CXmlDocument::ElementParse::Malformed()
+void CXmlDocument::ElementParse::NoteMalformed()
 {
-    Rec(parent).flags |= ELEM_PARSE_ERROR;
-    Rec(state.open).flags |= ELEM_CONTENT_ERROR;
-    if (doc.resultText.empty())
-        doc.resultText = MalformedMessage(full);
+    doc.resultText = MalformedMessage(full);
 }
 
 void CXmlDocument::ElementParse::EndOfText()
@@ -767,7 +776,7 @@ void CXmlDocument::ElementParse::CloseUnended(int target, bool atEnd, int endTag
             ur.firstChild = 0;
             cr.prevSibling = u;
             cr.flags &= ~ELEM_FIRST_CHILD;
-            SetLastChild(state, up, lastChild);
+            SetLastChild(up, lastChild);
             handedUp = true;
         }
         state.open = up;
