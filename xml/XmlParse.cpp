@@ -488,8 +488,17 @@ struct CXmlDocument::ElementParse
     [[gnu::noinline, gnu::cold]] int OuterMatch(int tokenStart, int& matchDepth);
     [[gnu::noinline, gnu::cold]] void NoteMalformed();
     [[gnu::noinline, gnu::cold]] void EndOfText();
-    [[gnu::noinline, gnu::cold]] void BeforeClosing(int m, int matchDepth, int endTagOffset);
-    void LeaveIndex(int elem);
+    [[gnu::noinline, gnu::cold]] void BeforeClosing(int matchDepth, int endTagOffset);
+    // Called for the innermost open element, before it closes; only under
+    // deep nesting is it in the index.
+    void LeaveIndex(OpenState& s, int elem)
+    {
+        if (s.depth - 1 < s.indexed)
+        {
+            openNames.Remove(NameStartOf(elem), NameLengthOf(elem));
+            s.indexed = s.depth - 1;
+        }
+    }
     void CloseUnended(int target, bool atEnd, int endTagOffset);
     int FindOuterMatch(int& at);
     [[gnu::noinline, gnu::cold]] void PutHandedUpRight(int first);
@@ -571,12 +580,13 @@ int CXmlDocument::ElementParse::Run()
     // Closes `m`, the open element at `matchDepth` that the end tag names
     // (and those inside it, as unended).
     auto closeMatch = [&](int m, int matchDepth) {
-        if (s.indexed - matchDepth > matchDepth || s.depth > matchDepth + 1 || s.depth - 1 < s.indexed)
+        if (s.indexed - matchDepth > matchDepth || s.depth > matchDepth + 1)
         {
             state = s;
-            BeforeClosing(m, matchDepth, token.start + 1);
+            BeforeClosing(matchDepth, token.start + 1);
             s = state;
         }
+        LeaveIndex(s, m);
         ElemRecord& mr = rec(m);
         if (mr.length != 0)
             rec(mr.firstChild).prevSibling = mr.length;
@@ -680,9 +690,9 @@ int CXmlDocument::ElementParse::Run()
     return first;
 }
 
-// What closing `m` at `matchDepth` takes besides its own record: the index
-// of open names shrinks, and the elements inside it close unended.
-void CXmlDocument::ElementParse::BeforeClosing(int m, int matchDepth, int endTagOffset)
+// What closing the element at `matchDepth` rarely takes: the index of open
+// names shrinks, and the elements inside it close unended.
+void CXmlDocument::ElementParse::BeforeClosing(int matchDepth, int endTagOffset)
 {
     if (state.indexed - matchDepth > matchDepth)
     {
@@ -694,17 +704,6 @@ void CXmlDocument::ElementParse::BeforeClosing(int m, int matchDepth, int endTag
     }
     if (state.depth > matchDepth + 1)
         CloseUnended(matchDepth + 1, false, endTagOffset);
-    LeaveIndex(m);
-}
-
-// Called for the innermost open element, before it closes.
-void CXmlDocument::ElementParse::LeaveIndex(int elem)
-{
-    if (state.depth - 1 < state.indexed)
-    {
-        openNames.Remove(NameStartOf(elem), NameLengthOf(elem));
-        state.indexed = state.depth - 1;
-    }
 }
 
 // An end tag that does not close the innermost element: the outer open
@@ -755,7 +754,7 @@ void CXmlDocument::ElementParse::CloseUnended(int target, bool atEnd, int endTag
     while (state.depth > target)
     {
         const int u = state.open;
-        LeaveIndex(u);
+        LeaveIndex(state, u);
         ElemRecord& ur = Rec(u);
         const int up = ur.parent;
         const int lastChild = ur.length;
