@@ -788,6 +788,9 @@ void CXmlDocument::ElementParse::CloseUnended(int target, bool atEnd, int endTag
 int CXmlDocument::ElementParse::FindOuterMatch(int& at)
 {
     const int tokenLength = cursor.tokenEnd - cursor.tokenStart + 1;
+    // The walks count in a local (a register), written back before each
+    // return: a count in the object would make every step wait for the last.
+    long long steps = walked;
     auto matches = [&](int elem) { return EndTagMatches(cursor, NameStartOf(elem), NameLengthOf(elem)); };
     int e = Rec(state.open).parent;
     int k = state.depth - 2;
@@ -807,10 +810,11 @@ int CXmlDocument::ElementParse::FindOuterMatch(int& at)
             // starts at the innermost with the end tag's first byte.
             for (; k > state.skipTop; --k, e = Rec(e).parent)
             {
-                ++walked;
+                ++steps;
                 if (matches(e))
                 {
                     at = k;
+                    walked = steps;
                     return e;
                 }
             }
@@ -818,7 +822,7 @@ int CXmlDocument::ElementParse::FindOuterMatch(int& at)
             const int from = firstByteDepth[first];
             // The names passed over count as walked, so that the index grows
             // when it would have.
-            walked += k - from;
+            steps += k - from;
             k = from;
             if (k >= 0)
                 e = firstByteElem[first];
@@ -831,7 +835,7 @@ int CXmlDocument::ElementParse::FindOuterMatch(int& at)
             const unsigned char wanted = static_cast<unsigned char>(cursor.text[cursor.tokenStart]);
             for (; k >= 0; --k, e = Rec(e).parent)
             {
-                ++walked;
+                ++steps;
                 const unsigned char first = static_cast<unsigned char>(cursor.text[NameStartOf(e)]);
                 if (firstByteDepth[first] < 0)
                 {
@@ -841,6 +845,7 @@ int CXmlDocument::ElementParse::FindOuterMatch(int& at)
                 if (first == wanted && matches(e))
                 {
                     at = k;
+                    walked = steps;
                     return e;
                 }
             }
@@ -849,10 +854,11 @@ int CXmlDocument::ElementParse::FindOuterMatch(int& at)
     }
     for (; k >= state.indexed; --k, e = Rec(e).parent)
     {
-        ++walked;
+        ++steps;
         if (matches(e))
         {
             at = k;
+            walked = steps;
             return e;
         }
     }
@@ -861,11 +867,12 @@ int CXmlDocument::ElementParse::FindOuterMatch(int& at)
             if (matches(e))
             {
                 at = k;
+                walked = steps;
                 return e;
             }
     // Nothing closes: index the names above the index once walks past them
     // have cost more than that.
-    if (state.depth > state.indexed && walked >= kWalksPerIndexedName * (state.depth - state.indexed))
+    if (state.depth > state.indexed && steps >= kWalksPerIndexedName * (state.depth - state.indexed))
     {
         openNames.Reserve(static_cast<size_t>(state.depth - state.indexed));
         for (int x = state.open, d = state.depth - 1; d >= state.indexed; --d, x = Rec(x).parent)
@@ -873,9 +880,10 @@ int CXmlDocument::ElementParse::FindOuterMatch(int& at)
         openNames.Flush();
         state.indexed = state.depth;
         state.skipTop = -1;
-        walked = 0;
+        steps = 0;
     }
     at = -1;
+    walked = steps;
     return 0;
 }
 
