@@ -2,6 +2,7 @@
 
 #include "RequestText.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlMarkup.h"
 #include "ZQR_KalvorDlg.h"
 
 #include <climits>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "xml/XmlDocument.h"
+#include "xml/XmlScanner.h"
 
 inline void Check(bool condition)
 {
@@ -30,9 +31,9 @@ inline void CheckRecords(const CXmlDocument& doc)
         // A kept name length is the one a scan of the text reads.
         if (const int kept = r.KeptNameLength())
         {
-            TagCursor cursor(doc.GetDocumentText(), doc.GetDocFlags());
+            xml_detail::TagCursor cursor(doc.GetDocumentText(), doc.GetDocFlags());
             cursor.next = r.start + 1;
-            ScanName(cursor);
+            xml_detail::ScanName(cursor);
             Check(kept == cursor.tokenEnd - cursor.tokenStart + 1);
         }
     }
@@ -117,5 +118,5 @@ inline void CheckCaseFolded(const char* text, size_t size)
     folded.SetDocumentText(text, static_cast<int>(size));
     CheckRecords(folded);
     folded.FindChildElement("A");
-    DecodeEntities(text, static_cast<int>(size));
+    xml_detail::DecodeEntities(text, static_cast<int>(size));
 }

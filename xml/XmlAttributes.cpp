@@ -2,10 +2,14 @@
 // instruction. Values are always written in double quotes with both quote
 // characters escaped; the changed tag must read back as the same kind of tag.
 #include "XmlDocument.h"
+#include "XmlMarkup.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
 
 #include <climits>
 #include <cstdio>
+
+using namespace xml_detail;
 
 bool CXmlDocument::SetAttributeAt(int pos, const char* name, const char* value)
 {

@@ -11,69 +11,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "XmlTextCopy.h"
+
 namespace xml_detail
 {
-// The bytes of a text as an iterator of the library's own kind rather than
-// a plain pointer: a string made from such a range copies a short text into
-// its own buffer in a loop that stays inline, where a copy from a pointer
-// with a length known only at run time costs two calls. Readers hand out
-// many short texts (names and values).
-struct ByteIterator
-{
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-    const char* at = nullptr;
-
-    reference operator*() const { return *at; }
-    reference operator[](difference_type n) const { return at[n]; }
-    ByteIterator& operator++()
-    {
-        ++at;
-        return *this;
-    }
-    ByteIterator operator++(int) { return ByteIterator{at++}; }
-    ByteIterator& operator--()
-    {
-        --at;
-        return *this;
-    }
-    ByteIterator operator--(int) { return ByteIterator{at--}; }
-    ByteIterator& operator+=(difference_type n)
-    {
-        at += n;
-        return *this;
-    }
-    ByteIterator& operator-=(difference_type n)
-    {
-        at -= n;
-        return *this;
-    }
-    ByteIterator operator+(difference_type n) const { return ByteIterator{at + n}; }
-    ByteIterator operator-(difference_type n) const { return ByteIterator{at - n}; }
-    difference_type operator-(const ByteIterator& other) const { return at - other.at; }
-    bool operator==(const ByteIterator& other) const { return at == other.at; }
-    bool operator!=(const ByteIterator& other) const { return at != other.at; }
-    bool operator<(const ByteIterator& other) const { return at < other.at; }
-    bool operator>(const ByteIterator& other) const { return at > other.at; }
-    bool operator<=(const ByteIterator& other) const { return at <= other.at; }
-    bool operator>=(const ByteIterator& other) const { return at >= other.at; }
-};
-
-// The n bytes at `text` as a string.
-inline std::string CopyText(const char* text, size_t n)
-{
-    if (n < 16)  // what a string holds without allocating
-        return std::string(ByteIterator{text}, ByteIterator{text + n});
-    return std::string(text, n);
-}
+struct NodeToken;
+struct TagCursor;
 }  // namespace xml_detail
 
 // Node types, as kept in the cursor and returned by the node operations.
@@ -127,35 +74,6 @@ enum
     EDIT_CHILD = 0x4000,           // add under the main element, relative to the child
 };
 
-// Scanner token flags: a start tag that ends with "/>"; an end tag that is
-// exactly "</" + the name the parser expected + ">". (The parser's own scan
-// also passes a start tag's name length in the ELEM_NAME_LENGTH_MASK bits.)
-enum
-{
-    TOKEN_EMPTY_ELEMENT = 0x10000,
-    TOKEN_EXPECTED_END_TAG = 0x20000,
-};
-
-// Scan results of CXmlDocument::ScanNode besides the node types above.
-enum
-{
-    SCAN_END_OF_TEXT = -2,
-    SCAN_MALFORMED = -1,
-    SCAN_END_TAG = 0,
-    SCAN_START_TAG = 1,
-};
-
-// Cursor flags: the current token is a quoted value; the scanner leaves the
-// names of start tags in nameStart/nameLength only (no copy into text); the
-// scanner leaves the message of a malformed node unformatted (see
-// MalformedMessage).
-enum
-{
-    CURSOR_QUOTED = 0x8000,
-    CURSOR_NAMES_BY_OFFSET = 0x10000,
-    CURSOR_DEFER_MESSAGES = 0x20000,
-};
-
 // One element of the index. The start-tag and end-tag lengths are kept in
 // fields of their own so that no tag length can wrap, however long the tag.
 struct ElemRecord
@@ -201,82 +119,6 @@ struct NamedPositionTable
     static constexpr int kBuckets = 7;
     std::vector<NamedPosition> buckets[kBuckets];
 };
-
-// The scanner's result record; also the insertion descriptor of the editor.
-struct NodeToken
-{
-    int kind = 0;
-    int start = 0;
-    int length = 0;
-    int flags = 0;
-    std::string text;
-    int nameStart = 0;   // where the name of a start tag or target lies in the text
-    int nameLength = 0;
-    // The message of a malformed node, unformatted: a format taking a word
-    // and the token's start.
-    const char* messageFormat = nullptr;
-    const char* messageWord = nullptr;
-
-    NodeToken() = default;
-    explicit NodeToken(int tokenFlags) : flags(tokenFlags) {}
-};
-
-constexpr int kXmlMarkBlockBits = 12;
-
-// The scanning cursor over a NUL-terminated text of known length.
-struct TagCursor
-{
-    int tokenStart = 0;
-    int tokenEnd = -1;  // tokenStart - 1 when the token is empty
-    int next = 0;
-    const char* text = "";
-    int textLength = 0;
-    int flags = 0;
-    int attrStart = 0;
-    int attrGap = 0;
-    // Optional: one byte per block of 2^kXmlMarkBlockBits bytes of the text,
-    // 0 when the block holds no '<', '>' or NUL (such blocks are passed over
-    // unread when text is scanned). Null when the text has no marks.
-    const unsigned char* blockMarks = nullptr;
-
-    TagCursor() = default;
-    TagCursor(const std::string& source, int docFlags)
-        : text(source.c_str()), textLength(static_cast<int>(source.size())), flags(docFlags)
-    {
-    }
-
-    // Whether `name` names the current token: equal (ASCII case ignored with
-    // DOC_CASE_INSENSITIVE) up to the token's length, and the name ends there or
-    // continues with one of " =/[]" (a path tail such as item[2] or item/x).
-    bool TokenNameMatches(const char* name) const;
-};
-
-// Shared text routines.
-bool SkipWhitespace(const char* text, int& offset);
-bool ScanName(TagCursor& cursor);
-std::string TokenText(const TagCursor& cursor);
-// The message of the malformed node the token holds.
-std::string MalformedMessage(const NodeToken& token);
-bool LocateAttribute(TagCursor& cursor, const char* name, int n);
-std::string DecodeEntities(const char* text, int length);
-std::string EncodeEntities(const char* text, int flags);
-std::string MakeCdataSection(const char* text);
-bool BuildNodeMarkup(std::string& out, int type, const char* text);
-// Copies `length` bytes into `to` and marks, block by block, where a '<', '>'
-// or NUL occurs (see TagCursor::blockMarks).
-void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, const char* from, size_t length);
-// Whether `name` can be written as a tag name that reads back as itself,
-// judged by its characters alone (names of the usual form only).
-bool IsWritableElementName(const char* name);
-// Whether an element written under `name` reads back as one element of
-// exactly that name: every name IsWritableElementName takes, and any other
-// that a parse of the element written with it gives back unchanged.
-bool ElementNameReadsBack(const char* name);
-// Raw file transfer. The result text is "<n> bytes" or the system's error text.
-// Reading takes regular files only and replaces `text` only after a whole read;
-// writing replaces a regular file through a new file renamed over it.
-bool ReadTextFile(const char* path, std::string& text, std::string* result);
-bool WriteTextFile(const char* path, const std::string& text, std::string* result);
 
 class CXmlDocument
 {
@@ -502,13 +344,6 @@ public:
     // memory for its first records leaves it without one).
     bool HasElementStore() const { return elements.capacity > 0; }
 
-    // Scans one node from the cursor's `next`; returns a SCAN_* value or a node type.
-    static int ScanNode(TagCursor& cursor, NodeToken& token);
-    // The same, but passes over text and white space nodes (for the parser,
-    // which has no use for them), and marks an end tag that is exactly
-    // "</" + text[expectStart, expectStart + expectLength) + ">".
-    static int ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expectStart = 0, int expectLength = 0);
-
 private:
     static constexpr int kSegmentBits = 16;
     static constexpr int kSegmentSize = 1 << kSegmentBits;
@@ -539,7 +374,8 @@ private:
     bool ParseDocument();
     bool ParseWholeText();
     bool RefuseText(const char* why);
-    int ParseElements(int parent, TagCursor& cursor);
+    int ParseElements(int parent, xml_detail::TagCursor& cursor);
+    struct ElementParse;  // one run of ParseElements
     bool ReserveElements(int count);
     int AllocElement();
     int FreeElement(int pos);
@@ -587,8 +423,8 @@ private:
     void ShiftAfterNode(int parent, int before, int delta);
     // Returns how many characters the splice replaced, or -1 when the markup
     // would be read as part of the node before it (nothing changed then).
-    int InsertNodeText(int parent, int& ref, NodeToken& desc);
-    bool InsertionPlace(int flags, int& parent, int& ref, NodeToken& desc) const;
+    int InsertNodeText(int parent, int& ref, xml_detail::NodeToken& desc);
+    bool InsertionPlace(int flags, int& parent, int& ref, xml_detail::NodeToken& desc) const;
     void AttachElement(int parent, int after, int pos);
     bool SetNodeData(const char* data);
     bool HasAncestorNamed(int pos, const char* name) const;
@@ -613,7 +449,7 @@ private:
     int BoundaryAfter(int parent, int prev) const;
     // The node that a scan from the node boundary `from` reads over offset
     // `at`, as its kind (a node type) and token; false when none does.
-    bool ScanNodeOver(int from, int at, int& kind, NodeToken& token) const;
+    bool ScanNodeOver(int from, int at, int& kind, xml_detail::NodeToken& token) const;
     // Drops the document's parse error once no element holds a fault any more.
     void ClearParseErrorWhenNoFaultLeft();
 

@@ -2,11 +2,15 @@
 // the records that the splice moved, so the index always describes the text
 // exactly without a new parse.
 #include "XmlDocument.h"
+#include "XmlMarkup.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
 
 #include <cinttypes>
 #include <climits>
 #include <cstring>
+
+using namespace xml_detail;
 
 namespace
 {

@@ -1,9 +1,13 @@
 // Text escaping for editing: entity escaping, CDATA sections and the markup of
 // each node type.
 #include "XmlDocument.h"
+#include "XmlMarkup.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
 
 #include <cstring>
+
+using namespace xml_detail;
 
 namespace
 {
@@ -98,7 +102,7 @@ std::string MakeCdataSection(const char* text)
     return out;
 }
 
-bool BuildNodeMarkup(std::string& out, int type, const char* text)
+bool xml_detail::BuildNodeMarkup(std::string& out, int type, const char* text)
 {
     if (text == nullptr)
         text = "";
@@ -132,7 +136,7 @@ bool BuildNodeMarkup(std::string& out, int type, const char* text)
     }
 }
 
-bool IsWritableElementName(const char* name)
+bool xml_detail::IsWritableElementName(const char* name)
 {
     if (name == nullptr || !IsNameStartChar(static_cast<unsigned char>(name[0])))
         return false;

@@ -1,5 +1,6 @@
 // Reading a document from a file and writing it back, as raw bytes.
 #include "XmlDocument.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
 #include "platform/FileReplacement.h"
 
@@ -10,6 +11,8 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace xml_detail;
 
 namespace
 {
@@ -41,7 +44,7 @@ kalvor::FileReplacementRules DocumentRules()
 }
 }  // namespace
 
-bool ReadTextFile(const char* path, std::string& text, std::string* result)
+bool xml_detail::ReadTextFile(const char* path, std::string& text, std::string* result)
 {
     if (path == nullptr)
         return Fail(result, EINVAL);
@@ -110,7 +113,7 @@ bool ReadTextFile(const char* path, std::string& text, std::string* result)
     return true;
 }
 
-bool WriteTextFile(const char* path, const std::string& text, std::string* result)
+bool xml_detail::WriteTextFile(const char* path, const std::string& text, std::string* result)
 {
     if (path == nullptr || path[0] == '\0')
         return Fail(result, path == nullptr ? EINVAL : ENOENT);

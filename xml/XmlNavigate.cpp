@@ -2,7 +2,10 @@
 // every element, into and out of them, is inline in XmlDocument.h), and
 // visiting nodes of any kind.
 #include "XmlDocument.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
+
+using namespace xml_detail;
 
 int CXmlDocument::NextMatchingElement(int parent, int after, const char* name) const
 {

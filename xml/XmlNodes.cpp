@@ -3,10 +3,14 @@
 // comment holding "-->", a piece with a parse error) is refused before the
 // text is touched, so that the index keeps describing the text exactly.
 #include "XmlDocument.h"
+#include "XmlMarkup.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
 
 #include <climits>
 #include <cstring>
+
+using namespace xml_detail;
 
 namespace
 {

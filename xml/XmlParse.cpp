@@ -3,6 +3,7 @@
 #include "XmlDocument.h"
 #include "XmlOpenNames.h"
 #include "XmlScanFast.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
 
 #include <climits>
@@ -10,6 +11,8 @@
 #include <new>
 #include <utility>
 #include <vector>
+
+using namespace xml_detail;
 
 namespace
 {
@@ -426,41 +429,93 @@ bool CXmlDocument::ParseWholeText()
     return CheckWellFormed();
 }
 
-// Builds the elements of the cursor's text under `parent`. The open elements
-// need no stack of their own: they form the chain of parent links from the
-// innermost one (`open`) down to `parent`, and while an element is open two
-// fields of its record that get their values only when it closes hold what
-// the parse needs of it: `length` its last child so far (0 = none) and
-// `endTagLength` the length of its name (which starts right after its '<').
-// An element left unended hands its children up to its parent by relinking
-// the two ends of their chain only; their parent links and levels are put
-// right in one pass at the end, so that recovery stays linear however many
-// unended elements nest.
-int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
+// One run of ParseElements. The open elements need no stack of their own:
+// they form the chain of parent links from the innermost one (`open`) down
+// to `parent`, and while an element is open two fields of its record that
+// get their values only when it closes hold what the parse needs of it:
+// `length` its last child so far (0 = none) and `endTagLength` the length of
+// its name (which starts right after its '<'). An element left unended hands
+// its children up to its parent by relinking the two ends of their chain
+// only; their parent links and levels are put right in one pass at the end,
+// so that recovery stays linear however many unended elements nest.
+//
+// The loop handles start tags and the end tags that close the innermost
+// element; mismatched and stray end tags, malformed markup, elements left
+// unended and the lookups under deep nesting are rare and kept out of it.
+struct CXmlDocument::ElementParse
 {
-    resultText.clear();
-    cursor.next = 0;
-    int next = 0;  // the scan position, kept out of the cursor (see ScanMarkupNodeFast)
-    // The record count and capacity, likewise kept in locals while the loop
-    // runs (written back around AllocElement and at the end).
-    int unused = nextUnused;
-    // Records are handed out in document order, so the first element parsed
-    // is the first record handed out (if any is).
-    const int firstUnused = unused;
-    int capacity = elements.capacity;
-    auto newElement = [&]() {
-        if (unused < capacity)
-            return unused++;
-        nextUnused = unused;
-        const int e = AllocElement();
-        unused = nextUnused;
-        capacity = elements.capacity;
-        return e;
+    // What the loop changes at nearly every node. The loop keeps it in a
+    // local copy (so in registers); the rare paths work on `state`, written
+    // before and read back after each of them.
+    struct OpenState
+    {
+        int depth = 0;     // open elements of this parse; the innermost is at depth - 1
+        int open = 0;      // the innermost open element (`parent` when none is)
+        int topLast = 0;   // the last child of `parent` so far
+        int indexed = 0;   // the bottom open elements that are in openNames
+        int skipTop = -1;  // see firstByteElem
     };
-    const int baseLevel = Rec(parent).Level();
-    int depth = 0;  // open elements of this parse; the innermost is at depth - 1
-    int open = parent;
-    const int savedFlags = cursor.flags;
+
+    ElementParse(CXmlDocument& document, int parentElem, TagCursor& tagCursor)
+        : doc(document),
+          cursor(tagCursor),
+          parent(parentElem),
+          baseLevel(document.Rec(parentElem).Level()),
+          openNames(tagCursor.text, (tagCursor.flags & DOC_CASE_INSENSITIVE) != 0),
+          firstByteDecides((tagCursor.flags & DOC_CASE_INSENSITIVE) == 0)
+    {
+        state.open = parent;
+        // A first child's link back to the last one is set once, when its
+        // parent closes (or the parse ends).
+        const int firstChild = doc.Rec(parent).firstChild;
+        state.topLast = firstChild ? doc.Rec(firstChild).prevSibling : 0;
+    }
+
+    int Run();
+
+    ElemRecord& Rec(int pos) { return doc.Rec(pos); }
+    int NameStartOf(int elem) { return Rec(elem).start + 1; }
+    int NameLengthOf(int elem) { return Rec(elem).endTagLength; }
+    // Points the first child of `elem` back at its last child.
+    void CloseChain(int elem, int last)
+    {
+        if (last != 0)
+            Rec(Rec(elem).firstChild).prevSibling = last;
+    }
+    void SetLastChild(int elem, int last)
+    {
+        if (elem == parent)
+            state.topLast = last;
+        else
+            Rec(elem).length = last;
+    }
+
+    [[gnu::noinline, gnu::cold]] int OuterMatch(int tokenStart, int& matchDepth);
+    [[gnu::noinline, gnu::cold]] void NoteMalformed();
+    [[gnu::noinline, gnu::cold]] void EndOfText();
+    [[gnu::noinline, gnu::cold]] void BeforeClosing(int matchDepth, int endTagOffset);
+    // Called for the innermost open element, before it closes; only under
+    // deep nesting is it in the index.
+    void LeaveIndex(OpenState& s, int elem)
+    {
+        if (s.depth - 1 < s.indexed)
+        {
+            openNames.Remove(NameStartOf(elem), NameLengthOf(elem));
+            s.indexed = s.depth - 1;
+        }
+    }
+    void CloseUnended(int target, bool atEnd, int endTagOffset);
+    int FindOuterMatch(int& at);
+    [[gnu::noinline, gnu::cold]] void PutHandedUpRight(int first);
+
+    CXmlDocument& doc;
+    TagCursor& cursor;
+    const int parent;
+    const int baseLevel;
+    OpenState state;
+    bool handedUp = false;
+    NodeToken full;
+
     // An end tag that does not close the innermost element is looked up by
     // walking the open elements outwards. Under deep nesting, once such
     // walks have cost more than indexing the names they passed would, the
@@ -469,10 +524,9 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     // once while it stays open), and walks stop where the index begins
     // unless it says that a name there may match. So a single late end tag
     // costs one walk, and a flood of stray end tags costs the index once.
-    const int kIndexFrom = 128;
-    const long long kWalksPerIndexedName = 8;
-    OpenNameIndex openNames(cursor.text, (cursor.flags & DOC_CASE_INSENSITIVE) != 0);
-    int indexed = 0;
+    static constexpr int kIndexFrom = 128;
+    static constexpr long long kWalksPerIndexedName = 8;
+    OpenNameIndex openNames;
     long long walked = 0;  // names passed above the index since it last grew
     // A walk that passed every open element without a match leaves, for
     // each first byte of a name, the innermost element it passed with it
@@ -480,215 +534,109 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
     // its own first byte, so later walks go on from that element and pass no
     // open element twice. It holds while the elements at depths 0..skipTop
     // stay open and nothing is indexed.
-    int skipTop = -1;
     int firstByteElem[256];
     int firstByteDepth[256];
-    const bool firstByteDecides = (cursor.flags & DOC_CASE_INSENSITIVE) == 0;
-    auto nameStartOf = [&](int elem) { return Rec(elem).start + 1; };
-    auto nameLengthOf = [&](int elem) { return Rec(elem).endTagLength; };
-    // Called for the innermost open element, before it closes.
-    auto leaveIndex = [&](int elem) {
-        if (depth - 1 < indexed)
-        {
-            openNames.Remove(nameStartOf(elem), nameLengthOf(elem));
-            indexed = depth - 1;
-        }
-    };
+    const bool firstByteDecides;
+};
+
+// Builds the elements of the cursor's text under `parent`; returns the first
+// one (0 = none).
+int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
+{
+    resultText.clear();
+    cursor.next = 0;
+    const int savedFlags = cursor.flags;
     cursor.flags |= CURSOR_NAMES_BY_OFFSET | CURSOR_DEFER_MESSAGES;
-    // The last child of `parent` so far. A first child's link back to the
-    // last one is set once, when its parent closes (or the parse ends).
-    int topLast = Rec(parent).firstChild ? Rec(Rec(parent).firstChild).prevSibling : 0;
-    bool handedUp = false;
-    NodeToken full;
+    ElementParse parse(*this, parent, cursor);
+    const int first = parse.Run();
+    cursor.flags = savedFlags;
+    return first;
+}
+
+int CXmlDocument::ElementParse::Run()
+{
+    // The loop reaches the document, the cursor and the fixed values
+    // through locals, which stay in registers across the scanner's calls.
+    CXmlDocument& d = doc;
+    TagCursor& c = cursor;
+    NodeToken& fullToken = full;
+    const int top = parent;
+    const int base = baseLevel;
+    auto rec = [&d](int pos) -> ElemRecord& { return d.Rec(pos); };
+    OpenState s = state;
+    int next = 0;  // the scan position, kept out of the cursor (see ScanMarkupNodeFast)
+    // The record count and capacity, likewise kept in locals while the loop
+    // runs (written back around AllocElement and at the end). Records are
+    // handed out in document order, so the first element parsed is the
+    // first record handed out (if any is).
+    int unused = d.nextUnused;
+    const int firstUnused = unused;
+    int capacity = d.elements.capacity;
+    auto newElement = [&]() {
+        if (unused < capacity)
+            return unused++;
+        d.nextUnused = unused;
+        const int e = d.AllocElement();
+        unused = d.nextUnused;
+        capacity = d.elements.capacity;
+        return e;
+    };
     xmlscan::ShortToken token;
-
-    // Points the first child of `elem` back at its last child.
-    auto closeChain = [&](int elem, int last) {
-        if (last != 0)
-            Rec(Rec(elem).firstChild).prevSibling = last;
+    // Closes `m`, the open element at `matchDepth` that the end tag names
+    // (and those inside it, as unended).
+    auto closeMatch = [&](int m, int matchDepth) {
+        if (s.indexed - matchDepth > matchDepth || s.depth > matchDepth + 1)
+        {
+            state = s;
+            BeforeClosing(matchDepth, token.start + 1);
+            s = state;
+        }
+        LeaveIndex(s, m);
+        ElemRecord& mr = rec(m);
+        if (mr.length != 0)
+            rec(mr.firstChild).prevSibling = mr.length;
+        mr.length = token.start + token.length - mr.start;
+        mr.endTagLength = token.length;
+        s.open = mr.parent;
+        s.depth = matchDepth;
+        if (s.depth <= s.skipTop)
+            s.skipTop = -1;
     };
-    auto setLastChild = [&](int elem, int last) {
-        if (elem == parent)
-            topLast = last;
-        else
-            Rec(elem).length = last;
-    };
-
-    // Closes the open elements above depth `target` as unended, innermost
-    // first; the message names the innermost.
-    auto closeUnended = [&](int target, bool atEnd, int endTagOffset) {
-        if (depth <= target)
-            return;
-        if (resultText.empty())
-        {
-            const ElemRecord& r = Rec(open);
-            const std::string name(cursor.text + r.start + 1, static_cast<size_t>(nameLengthOf(open)));
-            if (atEnd)
-                resultText = FormatText("Element '%s' at offset %d not ended", name.c_str(), r.start);
-            else
-                resultText = FormatText("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
-                                        TokenText(cursor).c_str(), endTagOffset, name.c_str(), r.start);
-        }
-        while (depth > target)
-        {
-            const int u = open;
-            leaveIndex(u);
-            ElemRecord& ur = Rec(u);
-            const int up = ur.parent;
-            const int lastChild = ur.length;
-            ur.endTagLength = 0;
-            ur.flags |= ELEM_NO_END_TAG;
-            ur.length = ur.startTagLength;
-            if (ur.flags & ELEM_CONTENT_ERROR)
-            {
-                ur.flags &= ~ELEM_CONTENT_ERROR;
-                Rec(up).flags |= ELEM_CONTENT_ERROR;
-            }
-            // Its children follow it under its parent, of which the last of
-            // them is now the last child.
-            if (const int c = ur.firstChild)
-            {
-                ElemRecord& cr = Rec(c);
-                ur.nextSibling = c;
-                ur.firstChild = 0;
-                cr.prevSibling = u;
-                cr.flags &= ~ELEM_FIRST_CHILD;
-                setLastChild(up, lastChild);
-                handedUp = true;
-            }
-            open = up;
-            --depth;
-        }
-    };
-
-    // The open element that the end tag (the cursor's token) closes,
-    // searched from the second innermost outwards; 0 when none. `at` gets
-    // its depth.
-    auto findOuterMatch = [&](int& at) {
-        const int tokenLength = cursor.tokenEnd - cursor.tokenStart + 1;
-        auto matches = [&](int elem) { return EndTagMatches(cursor, nameStartOf(elem), nameLengthOf(elem)); };
-        int e = Rec(open).parent;
-        int k = depth - 2;
-        if (depth < kIndexFrom)
-        {
-            for (; k >= 0; --k, e = Rec(e).parent)
-                if (matches(e))
-                    break;
-            at = k;
-            return k >= 0 ? e : 0;
-        }
-        if (indexed == 0 && firstByteDecides && tokenLength > 0)
-        {
-            if (skipTop >= 0)
-            {
-                // Above the noted elements the walk goes as usual; below,
-                // it starts at the innermost with the end tag's first byte.
-                for (; k > skipTop; --k, e = Rec(e).parent)
-                {
-                    ++walked;
-                    if (matches(e))
-                    {
-                        at = k;
-                        return e;
-                    }
-                }
-                const unsigned char first = static_cast<unsigned char>(cursor.text[cursor.tokenStart]);
-                const int from = firstByteDepth[first];
-                // The names passed over count as walked, so that the index
-                // grows when it would have.
-                walked += k - from;
-                k = from;
-                if (k >= 0)
-                    e = firstByteElem[first];
-            }
-            else
-            {
-                // Noted on the way; kept only where the walk finds nothing.
-                std::memset(firstByteDepth, -1, sizeof firstByteDepth);
-                const int top = k;
-                const unsigned char wanted = static_cast<unsigned char>(cursor.text[cursor.tokenStart]);
-                for (; k >= 0; --k, e = Rec(e).parent)
-                {
-                    ++walked;
-                    const unsigned char first = static_cast<unsigned char>(cursor.text[nameStartOf(e)]);
-                    if (firstByteDepth[first] < 0)
-                    {
-                        firstByteDepth[first] = k;
-                        firstByteElem[first] = e;
-                    }
-                    if (first == wanted && matches(e))
-                    {
-                        at = k;
-                        return e;
-                    }
-                }
-                skipTop = top;
-            }
-        }
-        for (; k >= indexed; --k, e = Rec(e).parent)
-        {
-            ++walked;
-            if (matches(e))
-            {
-                at = k;
-                return e;
-            }
-        }
-        if (k >= 0 && openNames.MayMatch(cursor.tokenStart, tokenLength))
-            for (; k >= 0; --k, e = Rec(e).parent)
-                if (matches(e))
-                {
-                    at = k;
-                    return e;
-                }
-        // Nothing closes: index the names above the index once walks past
-        // them have cost more than that.
-        if (depth > indexed && walked >= kWalksPerIndexedName * (depth - indexed))
-        {
-            openNames.Reserve(static_cast<size_t>(depth - indexed));
-            for (int x = open, d = depth - 1; d >= indexed; --d, x = Rec(x).parent)
-                openNames.AddSoon(nameStartOf(x), nameLengthOf(x));
-            openNames.Flush();
-            indexed = depth;
-            skipTop = -1;
-            walked = 0;
-        }
-        at = -1;
-        return 0;
-    };
-
     for (;;)
     {
-        const int expectStart = depth > 0 ? nameStartOf(open) : 0;
-        const int expectLength = depth > 0 ? nameLengthOf(open) : 0;
-        const int kind = xmlscan::ScanMarkupNodeFast(cursor, next, token, full, expectStart, expectLength);
+        const int expectStart = s.depth > 0 ? rec(s.open).start + 1 : 0;
+        const int expectLength = s.depth > 0 ? rec(s.open).endTagLength : 0;
+        const int kind = xmlscan::ScanMarkupNodeFast(c, next, token, fullToken, expectStart, expectLength);
         if (kind == SCAN_START_TAG)
         {
             const int e = newElement();
             // Records are written in index order: fetch the lines of those
             // a little ahead for writing.
             if (e + 16 < capacity)
-                XmlPrefetchForWrite(&Rec(e + 16));
-            ElemRecord& er = Rec(e);
-            const int last = depth > 0 ? Rec(open).length : topLast;
+                XmlPrefetchForWrite(&rec(e + 16));
+            ElemRecord& er = rec(e);
+            const int last = s.depth > 0 ? rec(s.open).length : s.topLast;
             if (last != 0)
             {
-                Rec(last).nextSibling = e;
+                rec(last).nextSibling = e;
                 er.prevSibling = last;
                 er.flags = 0;
             }
             else
             {
-                Rec(open).firstChild = e;
+                rec(s.open).firstChild = e;
                 er.prevSibling = e;
                 er.flags = ELEM_FIRST_CHILD;
             }
-            setLastChild(open, e);
+            if (s.open == top)
+                s.topLast = e;
+            else
+                rec(s.open).length = e;
             // No overflow: every open element takes at least three bytes of text.
-            const int level = baseLevel + depth;
+            const int level = base + s.depth;
             er.flags |= level > ELEM_LEVEL_MASK ? ELEM_LEVEL_MASK : level;
             er.flags |= token.flags & ELEM_NAME_LENGTH_MASK;
-            er.parent = open;
+            er.parent = s.open;
             er.nextSibling = 0;
             er.firstChild = 0;
             er.start = token.start;
@@ -704,92 +652,261 @@ int CXmlDocument::ParseElements(int parent, TagCursor& cursor)
                 // right after the '<').
                 er.length = 0;
                 er.endTagLength = token.nameLength;
-                ++depth;
-                open = e;
+                ++s.depth;
+                s.open = e;
             }
         }
         else if (kind == SCAN_END_TAG)
         {
             // The innermost open element is the usual match.
-            int m = 0;
-            int matchDepth = -1;
-            if (depth > 0 && ((token.flags & TOKEN_EXPECTED_END_TAG) ||
-                              EndTagMatches(cursor, nameStartOf(open), nameLengthOf(open))))
+            if (s.depth > 0 && ((token.flags & TOKEN_EXPECTED_END_TAG) ||
+                                EndTagMatches(c, rec(s.open).start + 1, rec(s.open).endTagLength)))
+                closeMatch(s.open, s.depth - 1);
+            else
             {
-                m = open;
-                matchDepth = depth - 1;
+                state = s;
+                int matchDepth = -1;
+                const int m = OuterMatch(token.start, matchDepth);
+                s = state;
+                if (m != 0)
+                    closeMatch(m, matchDepth);
             }
-            else if (depth > 1)
-                m = findOuterMatch(matchDepth);
-            if (m == 0)
-            {
-                Rec(parent).flags |= ELEM_PARSE_ERROR;
-                Rec(open).flags |= ELEM_CONTENT_ERROR;
-                if (resultText.empty())
-                    resultText = FormatText("No start tag for end tag '%s' at offset %d", TokenText(cursor).c_str(),
-                                            token.start);
-                continue;
-            }
-            if (matchDepth + 1 < depth)
-                Rec(parent).flags |= ELEM_PARSE_ERROR;
-            if (indexed - matchDepth > matchDepth)
-            {
-                // Most of the index is closing: dropping it costs less than
-                // taking the names out one by one.
-                openNames.Clear();
-                indexed = 0;
-                walked = 0;
-            }
-            if (depth > matchDepth + 1)
-                closeUnended(matchDepth + 1, false, token.start + 1);
-            leaveIndex(m);
-            closeChain(m, Rec(m).length);
-            ElemRecord& mr = Rec(m);
-            mr.length = token.start + token.length - mr.start;
-            mr.endTagLength = token.length;
-            open = mr.parent;
-            depth = matchDepth;
-            if (depth <= skipTop)
-                skipTop = -1;
         }
         else if (kind == SCAN_MALFORMED)
         {
-            Rec(parent).flags |= ELEM_PARSE_ERROR;
-            Rec(open).flags |= ELEM_CONTENT_ERROR;
-            if (resultText.empty())
-                resultText = MalformedMessage(full);
+            // Floods of malformed markup pass here at every '<'.
+            rec(top).flags |= ELEM_PARSE_ERROR;
+            rec(s.open).flags |= ELEM_CONTENT_ERROR;
+            if (d.resultText.empty())
+                NoteMalformed();
         }
         else if (kind == SCAN_END_OF_TEXT)
         {
-            if (depth > 0)
-                Rec(parent).flags |= ELEM_PARSE_ERROR;
-            indexed = 0;  // nothing is looked up any more
-            closeUnended(0, true, 0);
+            state = s;
+            EndOfText();
             break;
         }
     }
-    cursor.flags = savedFlags;
     const int first = unused > firstUnused ? firstUnused : 0;
-    nextUnused = unused;
-    closeChain(parent, topLast);
-
+    d.nextUnused = unused;
+    CloseChain(top, state.topLast);
     if (handedUp && first != 0)
+        PutHandedUpRight(first);
+    return first;
+}
+
+// What closing the element at `matchDepth` rarely takes: the index of open
+// names shrinks, and the elements inside it close unended.
+void CXmlDocument::ElementParse::BeforeClosing(int matchDepth, int endTagOffset)
+{
+    if (state.indexed - matchDepth > matchDepth)
     {
-        // Put parent links and levels right, in one pass in index order
-        // (every parent precedes its children). An element left unended has
-        // no children: whatever still names it as parent was handed up to
-        // its parent, whose link is right by then.
-        const int last = nextUnused;
-        for (int e = first; e < last; ++e)
+        // Most of the index is closing: dropping it costs less than taking
+        // the names out one by one.
+        openNames.Clear();
+        state.indexed = 0;
+        walked = 0;
+    }
+    if (state.depth > matchDepth + 1)
+        CloseUnended(matchDepth + 1, false, endTagOffset);
+}
+
+// An end tag that does not close the innermost element: the outer open
+// element it closes (its depth in `matchDepth`), or 0 when it is stray.
+int CXmlDocument::ElementParse::OuterMatch(int tokenStart, int& matchDepth)
+{
+    const int m = state.depth > 1 ? FindOuterMatch(matchDepth) : 0;
+    Rec(parent).flags |= ELEM_PARSE_ERROR;
+    if (m == 0)
+    {
+        Rec(state.open).flags |= ELEM_CONTENT_ERROR;
+        if (doc.resultText.empty())
+            doc.resultText =
+                FormatText("No start tag for end tag '%s' at offset %d", TokenText(cursor).c_str(), tokenStart);
+    }
+    return m;
+}
+
+void CXmlDocument::ElementParse::NoteMalformed()
+{
+    doc.resultText = MalformedMessage(full);
+}
+
+void CXmlDocument::ElementParse::EndOfText()
+{
+    if (state.depth > 0)
+        Rec(parent).flags |= ELEM_PARSE_ERROR;
+    state.indexed = 0;  // nothing is looked up any more
+    CloseUnended(0, true, 0);
+}
+
+// Closes the open elements above depth `target` as unended, innermost first;
+// the message names the innermost.
+void CXmlDocument::ElementParse::CloseUnended(int target, bool atEnd, int endTagOffset)
+{
+    if (state.depth <= target)
+        return;
+    if (doc.resultText.empty())
+    {
+        const ElemRecord& r = Rec(state.open);
+        const std::string name(cursor.text + r.start + 1, static_cast<size_t>(NameLengthOf(state.open)));
+        if (atEnd)
+            doc.resultText = FormatText("Element '%s' at offset %d not ended", name.c_str(), r.start);
+        else
+            doc.resultText = FormatText("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
+                                        TokenText(cursor).c_str(), endTagOffset, name.c_str(), r.start);
+    }
+    while (state.depth > target)
+    {
+        const int u = state.open;
+        LeaveIndex(state, u);
+        ElemRecord& ur = Rec(u);
+        const int up = ur.parent;
+        const int lastChild = ur.length;
+        ur.endTagLength = 0;
+        ur.flags |= ELEM_NO_END_TAG;
+        ur.length = ur.startTagLength;
+        if (ur.flags & ELEM_CONTENT_ERROR)
         {
-            ElemRecord& er = Rec(e);
-            int p = er.parent;
-            if (p >= first && (Rec(p).flags & ELEM_NO_END_TAG))
-                p = Rec(p).parent;
-            er.parent = p;
-            const int level = p == parent ? baseLevel : SaturatedLevel(static_cast<long long>(Rec(p).Level()) + 1);
-            er.flags = (er.flags & ~ELEM_LEVEL_MASK) | level;
+            ur.flags &= ~ELEM_CONTENT_ERROR;
+            Rec(up).flags |= ELEM_CONTENT_ERROR;
+        }
+        // Its children follow it under its parent, of which the last of them
+        // is now the last child.
+        if (const int c = ur.firstChild)
+        {
+            ElemRecord& cr = Rec(c);
+            ur.nextSibling = c;
+            ur.firstChild = 0;
+            cr.prevSibling = u;
+            cr.flags &= ~ELEM_FIRST_CHILD;
+            SetLastChild(up, lastChild);
+            handedUp = true;
+        }
+        state.open = up;
+        --state.depth;
+    }
+}
+
+// The open element that the end tag (the cursor's token) closes, searched
+// from the second innermost outwards; 0 when none. `at` gets its depth.
+int CXmlDocument::ElementParse::FindOuterMatch(int& at)
+{
+    const int tokenLength = cursor.tokenEnd - cursor.tokenStart + 1;
+    // The walks count in a local (a register), written back before each
+    // return: a count in the object would make every step wait for the last.
+    long long steps = walked;
+    auto matches = [&](int elem) { return EndTagMatches(cursor, NameStartOf(elem), NameLengthOf(elem)); };
+    int e = Rec(state.open).parent;
+    int k = state.depth - 2;
+    if (state.depth < kIndexFrom)
+    {
+        for (; k >= 0; --k, e = Rec(e).parent)
+            if (matches(e))
+                break;
+        at = k;
+        return k >= 0 ? e : 0;
+    }
+    if (state.indexed == 0 && firstByteDecides && tokenLength > 0)
+    {
+        if (state.skipTop >= 0)
+        {
+            // Above the noted elements the walk goes as usual; below, it
+            // starts at the innermost with the end tag's first byte.
+            for (; k > state.skipTop; --k, e = Rec(e).parent)
+            {
+                ++steps;
+                if (matches(e))
+                {
+                    at = k;
+                    walked = steps;
+                    return e;
+                }
+            }
+            const unsigned char first = static_cast<unsigned char>(cursor.text[cursor.tokenStart]);
+            const int from = firstByteDepth[first];
+            // The names passed over count as walked, so that the index grows
+            // when it would have.
+            steps += k - from;
+            k = from;
+            if (k >= 0)
+                e = firstByteElem[first];
+        }
+        else
+        {
+            // Noted on the way; kept only where the walk finds nothing.
+            std::memset(firstByteDepth, -1, sizeof firstByteDepth);
+            const int top = k;
+            const unsigned char wanted = static_cast<unsigned char>(cursor.text[cursor.tokenStart]);
+            for (; k >= 0; --k, e = Rec(e).parent)
+            {
+                ++steps;
+                const unsigned char first = static_cast<unsigned char>(cursor.text[NameStartOf(e)]);
+                if (firstByteDepth[first] < 0)
+                {
+                    firstByteDepth[first] = k;
+                    firstByteElem[first] = e;
+                }
+                if (first == wanted && matches(e))
+                {
+                    at = k;
+                    walked = steps;
+                    return e;
+                }
+            }
+            state.skipTop = top;
         }
     }
-    return first;
+    for (; k >= state.indexed; --k, e = Rec(e).parent)
+    {
+        ++steps;
+        if (matches(e))
+        {
+            at = k;
+            walked = steps;
+            return e;
+        }
+    }
+    if (k >= 0 && openNames.MayMatch(cursor.tokenStart, tokenLength))
+        for (; k >= 0; --k, e = Rec(e).parent)
+            if (matches(e))
+            {
+                at = k;
+                walked = steps;
+                return e;
+            }
+    // Nothing closes: index the names above the index once walks past them
+    // have cost more than that.
+    if (state.depth > state.indexed && steps >= kWalksPerIndexedName * (state.depth - state.indexed))
+    {
+        openNames.Reserve(static_cast<size_t>(state.depth - state.indexed));
+        for (int x = state.open, d = state.depth - 1; d >= state.indexed; --d, x = Rec(x).parent)
+            openNames.AddSoon(NameStartOf(x), NameLengthOf(x));
+        openNames.Flush();
+        state.indexed = state.depth;
+        state.skipTop = -1;
+        steps = 0;
+    }
+    at = -1;
+    walked = steps;
+    return 0;
+}
+
+// Puts parent links and levels right after elements left unended handed
+// their children up, in one pass in index order (every parent precedes its
+// children). An element left unended has no children: whatever still names
+// it as parent was handed up to its parent, whose link is right by then.
+void CXmlDocument::ElementParse::PutHandedUpRight(int first)
+{
+    const int last = doc.nextUnused;
+    for (int e = first; e < last; ++e)
+    {
+        ElemRecord& er = Rec(e);
+        int p = er.parent;
+        if (p >= first && (Rec(p).flags & ELEM_NO_END_TAG))
+            p = Rec(p).parent;
+        er.parent = p;
+        const int level = p == parent ? baseLevel : SaturatedLevel(static_cast<long long>(Rec(p).Level()) + 1);
+        er.flags = (er.flags & ~ELEM_LEVEL_MASK) | level;
+    }
 }

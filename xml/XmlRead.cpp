@@ -3,12 +3,15 @@
 // never reach outside it.
 #include "XmlDocument.h"
 #include "XmlScanFast.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+using namespace xml_detail;
 
 std::string CXmlDocument::SafeSubstr(long long offset, long long count) const
 {
@@ -570,7 +573,7 @@ std::string CXmlDocument::BuildElementPath(int pos) const
 // The tag is read token by token in locals, and the cursor is written once
 // on the way out, as it would stand after the same tokens had been read
 // through it.
-bool LocateAttribute(TagCursor& cursor, const char* name, int n)
+bool xml_detail::LocateAttribute(TagCursor& cursor, const char* name, int n)
 {
     const char* t = cursor.text;
     const int length = cursor.textLength;
@@ -820,7 +823,7 @@ std::string DecodeReferences(const char* text, int length)
 }
 }  // namespace
 
-std::string DecodeEntities(const char* text, int length)
+std::string xml_detail::DecodeEntities(const char* text, int length)
 {
     if (text == nullptr)
         return std::string();

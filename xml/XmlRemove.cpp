@@ -2,7 +2,10 @@
 // positions, the records unlinked and chained into the removed list, and the
 // named positions that named them dropped.
 #include "XmlDocument.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
+
+using namespace xml_detail;
 
 int CXmlDocument::DetachElement(int pos)
 {

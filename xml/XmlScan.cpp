@@ -7,6 +7,7 @@
 #include "XmlDocument.h"
 #include "XmlLargePages.h"
 #include "XmlScanFast.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
 
 #include <cstdint>
@@ -18,6 +19,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #endif
+
+using namespace xml_detail;
 
 namespace
 {
@@ -403,7 +406,7 @@ int ScanBang(TagCursor& cursor, NodeToken& token)
 // passes over) is skipped in the same call, and start and end tags are read
 // on a short path; anything else, and any tag cut off by the end of the text,
 // goes through ScanNode, so the tokens are exactly the ones ScanNode gives.
-int CXmlDocument::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expectStart, int expectLength)
+int xml_detail::ScanMarkupNode(TagCursor& cursor, NodeToken& token, int expectStart, int expectLength)
 {
     int next = cursor.next;
     xmlscan::ShortToken result;
@@ -424,14 +427,14 @@ int xmlscan::FindTagEndOrNul(const char* text, int from, int length, const unsig
     return FindFirstOf(text, from, length, '>', '\0', '\0', marks);
 }
 
-std::string MalformedMessage(const NodeToken& token)
+std::string xml_detail::MalformedMessage(const NodeToken& token)
 {
     if (token.messageFormat == nullptr)
         return std::string();
     return FormatText(token.messageFormat, token.messageWord, token.start);
 }
 
-int CXmlDocument::ScanNode(TagCursor& cursor, NodeToken& token)
+int xml_detail::ScanNode(TagCursor& cursor, NodeToken& token)
 {
     const char* t = cursor.text;
     const int s = cursor.next;
@@ -569,7 +572,7 @@ CopyAndCheck ChooseCopyAndCheck()
 }
 }  // namespace
 
-void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, const char* from, size_t length)
+void xml_detail::CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, const char* from, size_t length)
 {
     static const CopyAndCheck copyAndCheck = ChooseCopyAndCheck();
     const size_t block = size_t(1) << kXmlMarkBlockBits;
@@ -600,13 +603,13 @@ void CopyWithBlockMarks(std::string& to, std::vector<unsigned char>& marks, cons
     }
 }
 
-bool SkipWhitespace(const char* text, int& offset)
+bool xml_detail::SkipWhitespace(const char* text, int& offset)
 {
     offset = SkipSpaces(text, offset);
     return text[offset] != '\0';
 }
 
-bool ScanName(TagCursor& cursor)
+bool xml_detail::ScanName(TagCursor& cursor)
 {
     const char* t = cursor.text;
     int p = cursor.next;
@@ -631,14 +634,14 @@ bool ScanName(TagCursor& cursor)
     return found;
 }
 
-std::string TokenText(const TagCursor& cursor)
+std::string xml_detail::TokenText(const TagCursor& cursor)
 {
     if (cursor.tokenEnd < cursor.tokenStart)
         return std::string();
     return std::string(cursor.text + cursor.tokenStart, static_cast<size_t>(cursor.tokenEnd - cursor.tokenStart + 1));
 }
 
-bool TagCursor::TokenNameMatches(const char* name) const
+bool xml_detail::TagCursor::TokenNameMatches(const char* name) const
 {
     return NameMatches(text + tokenStart, tokenEnd - tokenStart + 1, name, (flags & DOC_CASE_INSENSITIVE) != 0);
 }

@@ -1,13 +1,13 @@
 // The parser's short path through the scanner, inline in the parser's loop:
 // character data is passed over and plain start and end tags are read here;
-// everything else goes through CXmlDocument::ScanNode, so the tokens are
+// everything else goes through ScanNode, so the tokens are
 // exactly the ones it gives.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#include "XmlDocument.h"
+#include "XmlScanner.h"
 #include "XmlText.h"
 
 #if defined(__SSE2__)
@@ -16,6 +16,8 @@
 
 namespace xmlscan
 {
+using namespace xml_detail;
+
 // Bytes that end a tag name (NUL, white space, '/', '>'), bytes that need a
 // look inside a start tag (NUL, quotes, '>'), and what ends a quoted value.
 struct ByteTables
@@ -122,13 +124,13 @@ inline int FindCdataStop(const char* text, int from, int length, const unsigned 
 inline int ScanNodeFrom(TagCursor& cursor, int& next, ShortToken& token, NodeToken& full)
 {
     cursor.next = next;
-    const int kind = CXmlDocument::ScanNode(cursor, full);
+    const int kind = ScanNode(cursor, full);
     next = cursor.next;
     token.From(full);
     return kind;
 }
 
-// The parser's scan, inline in the parser's loop (see CXmlDocument::ScanMarkupNode).
+// The parser's scan, inline in the parser's loop (see ScanMarkupNode).
 // The scan position is the caller's own variable rather than cursor.next:
 // the cursor lives in memory, and going through it would put a store and a
 // reload between every token and the next. `token` gets every token; `full`

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "xml/XmlDocument.h"
+#include "xml/XmlMarkup.h"
 #include "XmlIndexCheck.h"
 
 namespace

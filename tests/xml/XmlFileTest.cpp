@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "xml/XmlDocument.h"
+#include "xml/XmlScanner.h"
 #include "XmlIndexCheck.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/ScratchHome.h"
@@ -235,7 +236,7 @@ TEST_F(XmlFile, ReadsFilesThatReportNoSize)
 {
     // Kernel files report size 0 and are read to their end all the same.
     std::string text, result;
-    ASSERT_TRUE(ReadTextFile("/proc/self/status", text, &result));
+    ASSERT_TRUE(xml_detail::ReadTextFile("/proc/self/status", text, &result));
     EXPECT_NE(text.find("Name:"), std::string::npos);
     EXPECT_EQ(result, std::to_string(text.size()) + " bytes");
 }

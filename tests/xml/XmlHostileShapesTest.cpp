@@ -11,6 +11,7 @@
 
 #include "tests/ThreadCpuTime.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlScanner.h"
 #include "xml/XmlOpenNames.h"
 
 namespace
@@ -181,12 +182,12 @@ TEST(XmlHostileShapes, FloodOfMalformedNodesKeepsTheFirstMessage)
     EXPECT_TRUE(doc.GetRecord(1).flags & ELEM_CONTENT_ERROR);
     EXPECT_TRUE(doc.GetRecord(0).flags & ELEM_PARSE_ERROR);
     // A scan on its own still hands the message over with the token.
-    TagCursor cursor(text, 0);
+    xml_detail::TagCursor cursor(text, 0);
     cursor.next = 3;
-    NodeToken token;
-    EXPECT_EQ(CXmlDocument::ScanNode(cursor, token), SCAN_MALFORMED);
+    xml_detail::NodeToken token;
+    EXPECT_EQ(xml_detail::ScanNode(cursor, token), xml_detail::SCAN_MALFORMED);
     EXPECT_EQ(token.text, "Incorrect tag name character at offset 3");
-    EXPECT_EQ(MalformedMessage(token), token.text);
+    EXPECT_EQ(xml_detail::MalformedMessage(token), token.text);
 }
 
 TEST(XmlHostileShapes, PathOfTheDeepestElement)
@@ -222,9 +223,9 @@ TEST(XmlHostileShapes, QuotedGreaterThanInsideTheInternalSubset)
     {
         CXmlDocument doc(c.text, -1);
         EXPECT_EQ(doc.GetResultText(), c.result == std::string() ? "" : "No root element") << c.text;
-        TagCursor cursor(doc.GetDocumentText(), 0);
-        NodeToken token;
-        const int kind = CXmlDocument::ScanNode(cursor, token);
+        xml_detail::TagCursor cursor(doc.GetDocumentText(), 0);
+        xml_detail::NodeToken token;
+        const int kind = xml_detail::ScanNode(cursor, token);
         EXPECT_EQ(token.length, c.doctypeLength) << c.text;
         if (c.result[0] == '\0')
         {

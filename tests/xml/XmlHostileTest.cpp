@@ -9,6 +9,7 @@
 
 #include "tests/ThreadCpuTime.h"
 #include "xml/XmlDocument.h"
+#include "xml/XmlScanner.h"
 #include "XmlIndexCheck.h"
 #include "xml/XmlOpenNames.h"
 
@@ -151,8 +152,8 @@ std::vector<ModelElement> ModelParse(const std::string& text)
     std::vector<ModelElement> model(1);
     std::vector<int> open;
     std::vector<std::string> names;
-    TagCursor cursor(text, 0);
-    NodeToken token;
+    xml_detail::TagCursor cursor(text, 0);
+    xml_detail::NodeToken token;
     auto current = [&]() { return open.empty() ? 0 : open.back(); };
     auto closeUnended = [&]() {
         const int u = open.back();
@@ -177,8 +178,8 @@ std::vector<ModelElement> ModelParse(const std::string& text)
     };
     for (;;)
     {
-        const int kind = CXmlDocument::ScanNode(cursor, token);
-        if (kind == SCAN_START_TAG)
+        const int kind = xml_detail::ScanNode(cursor, token);
+        if (kind == xml_detail::SCAN_START_TAG)
         {
             ModelElement m;
             m.start = token.start;
@@ -187,13 +188,13 @@ std::vector<ModelElement> ModelParse(const std::string& text)
             model.push_back(m);
             const int e = static_cast<int>(model.size()) - 1;
             model[static_cast<size_t>(m.parent)].children.push_back(e);
-            if (!(token.flags & TOKEN_EMPTY_ELEMENT))
+            if (!(token.flags & xml_detail::TOKEN_EMPTY_ELEMENT))
             {
                 open.push_back(e);
                 names.push_back(token.text);
             }
         }
-        else if (kind == SCAN_END_TAG)
+        else if (kind == xml_detail::SCAN_END_TAG)
         {
             int k = static_cast<int>(open.size()) - 1;
             while (k >= 0 && !cursor.TokenNameMatches(names[static_cast<size_t>(k)].c_str()))
@@ -214,12 +215,12 @@ std::vector<ModelElement> ModelParse(const std::string& text)
             open.pop_back();
             names.pop_back();
         }
-        else if (kind == SCAN_MALFORMED)
+        else if (kind == xml_detail::SCAN_MALFORMED)
         {
             model[0].flags |= ELEM_PARSE_ERROR;
             model[static_cast<size_t>(current())].flags |= ELEM_CONTENT_ERROR;
         }
-        else if (kind == SCAN_END_OF_TEXT)
+        else if (kind == xml_detail::SCAN_END_OF_TEXT)
         {
             if (!open.empty())
                 model[0].flags |= ELEM_PARSE_ERROR;

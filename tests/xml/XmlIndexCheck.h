@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "xml/XmlDocument.h"
+#include "xml/XmlScanner.h"
 
 // The elements of the tree in document order.
 inline std::vector<int> TreeOrder(const CXmlDocument& doc)
@@ -69,9 +70,9 @@ inline void ExpectIndexMatchesFreshParse(const CXmlDocument& doc)
         for (const ElemRecord* r : {&a, &b})
             if (r->KeptNameLength() != 0)
             {
-                TagCursor cursor(text, doc.GetDocFlags());
+                xml_detail::TagCursor cursor(text, doc.GetDocFlags());
                 cursor.next = r->start + 1;
-                ScanName(cursor);
+                xml_detail::ScanName(cursor);
                 ASSERT_EQ(r->KeptNameLength(), cursor.tokenEnd - cursor.tokenStart + 1)
                     << "element " << i << " of\n" << text;
             }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "xml/XmlDocument.h"
+#include "xml/XmlScanner.h"
 
 namespace
 {
@@ -82,14 +83,14 @@ TEST(XmlParse, EmptyOnlyWhenSlashFollowsNameBlankOrQuote)
                  {"<a b/>", false}, {"<a x='>'/>", true}, {"<a x='/'>", false}};
     for (const Case& c : cases)
     {
-        TagCursor cursor;
+        xml_detail::TagCursor cursor;
         const std::string text = c.text;
         cursor.text = text.c_str();
         cursor.textLength = static_cast<int>(text.size());
-        NodeToken token;
-        ASSERT_EQ(CXmlDocument::ScanNode(cursor, token), SCAN_START_TAG) << c.text;
+        xml_detail::NodeToken token;
+        ASSERT_EQ(xml_detail::ScanNode(cursor, token), xml_detail::SCAN_START_TAG) << c.text;
         EXPECT_EQ(token.length, static_cast<int>(text.size())) << c.text;
-        EXPECT_EQ((token.flags & TOKEN_EMPTY_ELEMENT) != 0, c.empty) << c.text;
+        EXPECT_EQ((token.flags & xml_detail::TOKEN_EMPTY_ELEMENT) != 0, c.empty) << c.text;
     }
 }
 
@@ -163,11 +164,11 @@ TEST(XmlParse, CaseInsensitiveNames)
 TEST(XmlParse, GreaterThanSplitsText)
 {
     const std::string text = "a > b<";
-    TagCursor cursor(text, 0);
-    NodeToken token;
-    ASSERT_EQ(CXmlDocument::ScanNode(cursor, token), XML_NODE_TEXT);
+    xml_detail::TagCursor cursor(text, 0);
+    xml_detail::NodeToken token;
+    ASSERT_EQ(xml_detail::ScanNode(cursor, token), XML_NODE_TEXT);
     EXPECT_EQ(token.length, 3);
-    ASSERT_EQ(CXmlDocument::ScanNode(cursor, token), XML_NODE_TEXT);
+    ASSERT_EQ(xml_detail::ScanNode(cursor, token), XML_NODE_TEXT);
     EXPECT_EQ(token.start, 3);
     EXPECT_EQ(token.length, 2);
 }

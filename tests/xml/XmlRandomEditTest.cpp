@@ -7,6 +7,7 @@
 #include <string>
 
 #include "xml/XmlDocument.h"
+#include "xml/XmlScanner.h"
 #include "XmlIndexCheck.h"
 
 namespace
@@ -174,10 +175,10 @@ TEST_P(RandomEdits, IndexAlwaysMatchesTheText)
         {
             ASSERT_LE(doc.GetNodeOffset() + doc.GetNodeLength(), static_cast<int>(doc.GetDocumentText().size()));
             // The current node is the node a scan of the text reads there.
-            TagCursor cursor(doc.GetDocumentText(), doc.GetDocFlags());
+            xml_detail::TagCursor cursor(doc.GetDocumentText(), doc.GetDocFlags());
             cursor.next = doc.GetNodeOffset();
-            NodeToken token;
-            const int kind = CXmlDocument::ScanNode(cursor, token);
+            xml_detail::NodeToken token;
+            const int kind = xml_detail::ScanNode(cursor, token);
             ASSERT_EQ(token.start, doc.GetNodeOffset()) << log;
             ASSERT_EQ(token.length, doc.GetNodeLength()) << log;
             if (kind == XML_NODE_TEXT || kind == XML_NODE_WHITESPACE)

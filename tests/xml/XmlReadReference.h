@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "xml/XmlDocument.h"
+#include "xml/XmlScanner.h"
 
 namespace xml_reference
 {
@@ -319,13 +320,13 @@ inline std::string ElementData(const CXmlDocument& doc, int pos)
     if (content.find('<') == std::string::npos)
         return Decode(content);
     std::string data;
-    TagCursor cursor(text, doc.GetDocFlags());
+    xml_detail::TagCursor cursor(text, doc.GetDocFlags());
     cursor.next = begin;
-    NodeToken node;
+    xml_detail::NodeToken node;
     while (cursor.next < end)
     {
-        const int kind = CXmlDocument::ScanNode(cursor, node);
-        if (kind == SCAN_END_OF_TEXT)
+        const int kind = xml_detail::ScanNode(cursor, node);
+        if (kind == xml_detail::SCAN_END_OF_TEXT)
             break;
         const int nodeEnd = node.start + node.length;
         if (kind == XML_NODE_TEXT)

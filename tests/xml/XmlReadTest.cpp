@@ -4,6 +4,7 @@
 #include <string>
 
 #include "xml/XmlDocument.h"
+#include "xml/XmlScanner.h"
 
 namespace
 {
@@ -152,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XmlRead, DecodeNeverReadsPastItsLength)
 {
     const char text[] = "&#65;&amp;";
-    EXPECT_EQ(DecodeEntities(text, 4), "&#65");
-    EXPECT_EQ(DecodeEntities(text + 5, 4), "&amp");
-    EXPECT_EQ(DecodeEntities(text, -1), "A&");
+    EXPECT_EQ(xml_detail::DecodeEntities(text, 4), "&#65");
+    EXPECT_EQ(xml_detail::DecodeEntities(text + 5, 4), "&amp");
+    EXPECT_EQ(xml_detail::DecodeEntities(text, -1), "A&");
 }
 
 TEST(XmlRead, Attributes)
