@@ -68,7 +68,9 @@ const char* WritePictureFile(const PictureFolder& folder, const std::string& nam
         close(fd);
         return "no regular file of the user stands there";
     }
-    int error = ftruncate(fd, 0) != 0 ? errno : WriteAll(fd, bytes, count);
+    // A new file is not truncated: some file systems take an emptied file
+    // for one being replaced and write it out on close.
+    int error = st.st_size != 0 && ftruncate(fd, 0) != 0 ? errno : WriteAll(fd, bytes, count);
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0) return nullptr;
     // A picture cut short is worth nothing; the name was this call's to use.
